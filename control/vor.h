@@ -1,0 +1,50 @@
+#pragma once
+// What the whole run shares: the state that lives from start to end and
+// the machine it runs on (screen and keyboard, the traps, the files, the
+// command interpreter). Operations take a Vor& where the design has them
+// work on module-level state.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "control/settings.h"
+#include "control/trap.h"
+#include "screen/screen.h"
+
+namespace vor {
+
+namespace dos {
+class FileTable;
+}
+class CommandRunner;
+
+// Ends the program with an exit status; caught by the entry point.
+struct ProgramEnd {
+  int status;
+};
+
+struct VorState {
+  Settings settings;
+  std::string NullFile;     // resolved once by LoadSettings
+  std::string ConfigDone;   // "Done" or "Not Done"
+  std::string TempDirName;  // "\VRO-DIR"
+  std::string TempPath;
+  std::string WorkDrive;
+  std::string WorkDir;
+  std::string StartFlag;
+  // Slot i (1-based) holds a 12-character name; slot 0 is never used.
+  // The table grows past 1000 as needed; ZipCount stays 16-bit.
+  std::vector<std::string> ZipList = std::vector<std::string>(1001);
+  std::uint16_t ZipCount = 0;
+};
+
+struct Vor {
+  Trap& trap;
+  Screen& screen;
+  dos::FileTable& files;
+  CommandRunner& runner;
+  VorState state;
+};
+
+}  // namespace vor
