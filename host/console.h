@@ -35,6 +35,11 @@ class Console {
 
   // Brings what is shown up to date with the model.
   virtual void Show(const ScreenModel& model) = 0;
+
+  // Hands the real terminal to a child (the interactive interpreter) as
+  // it was found, and takes it back, redrawing everything from the model.
+  virtual void Suspend() {}
+  virtual void Resume(const ScreenModel& model) { Show(model); }
 };
 
 }  // namespace vor
