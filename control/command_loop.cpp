@@ -1,0 +1,149 @@
+#include "control/command_loop.h"
+
+#include "control/load_settings.h"
+#include "dos/collect_zips.h"
+#include "dos/current_dir.h"
+#include "dos/files.h"
+#include "process/passes.h"
+#include "process/run_command.h"
+#include "screen/config_menu.h"
+#include "screen/main_screen.h"
+#include "screen/zip_list.h"
+
+namespace vor {
+
+namespace {
+
+const std::string kBlankStatus(69, ' ');
+
+void ReadWorkDir(Vor& vor) {
+  auto& st = vor.state;
+  vor.trap.Step([&] { st.WorkDrive = dos::CurrentDrive(); });
+  vor.trap.Step([&] { st.WorkDir = dos::CurrentDir(st.WorkDrive); });
+}
+
+void BlankStatus(Screen& s) {
+  s.Locate(22, 11, CursorShow::Hidden);
+  s.SetColour(12, 1);
+  s.PrintLine(kBlankStatus);
+}
+
+// Polls for one of the five command keys; every other key is dropped
+// without a trace. Sleeps in the kernel between polls.
+std::string ReadCommandKey(Screen& s) {
+  for (;;) {
+    std::string key = s.ReadKey();
+    if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') return key;
+    if (key.empty()) s.console().WaitForInput(Console::kNoDeadline);
+  }
+}
+
+}  // namespace
+
+void StartUp(Vor& vor) {
+  vor.screen.SetColour(15, 0);
+  vor.screen.ClearScreen();
+  vor.trap.Arm(Handler::ErrorTrap);
+  LoadSettings(vor);
+  vor.trap.Step([&] { vor.state.TempDirName = "\\VRO-DIR"; });
+}
+
+void RefreshMain(Vor& vor) {
+  auto& st = vor.state;
+  Screen& s = vor.screen;
+  DrawMainScreen(vor, st.WorkDir);
+  CollectZips(vor, st.WorkDir, st.ZipList, st.ZipCount);
+  s.Locate(10, 55, CursorShow::Hidden);
+  s.SetColour(12, 1);
+  s.PrintNumber(st.ZipCount);
+  BlankStatus(s);
+}
+
+void ShellToDos(Vor& vor) {
+  Screen& s = vor.screen;
+  const std::string rule(32, '-');
+  s.SetColour(9, 0);
+  s.ClearScreen();
+  s.PrintLine();
+  s.PrintLine(rule);
+  s.Print("* ");
+  s.SetColour(15, 0);
+  s.Print("Type 'EXIT' to return to VOR");
+  s.SetColour(9, 0);
+  s.PrintLine(" *");
+  s.PrintLine(rule);
+  s.SetColour(7, 0);
+  RunCommand(vor, "");
+}
+
+void CommandLoop(Vor& vor) {
+  auto& st = vor.state;
+  Screen& s = vor.screen;
+  for (;;) {
+    vor.trap.Step([&] { st.StartFlag = "No"; });
+    ReadWorkDir(vor);
+    RefreshMain(vor);
+    s.Locate(22, 11, CursorShow::Hidden);
+    s.SetColour(14, 1);
+    s.Print("Awaiting Command");
+    s.SetColour(12, 1);
+    s.Locate(20, 63, CursorShow::Visible);
+    const std::string key = ReadCommandKey(s);
+    s.PrintLine(key);
+    switch (key[0]) {
+      case '1': st.StartFlag = "Yes"; break;
+      case '2': ConfigMenu(vor); break;
+      case '3': ShowZipList(vor, st.WorkDir, st.ZipList, st.ZipCount); break;
+      case '4': ShellToDos(vor); break;
+      case '5':
+        st.ZipCount = 0;
+        SummaryAndExit(vor);
+    }
+    if (st.StartFlag == "Yes") {
+      ProcessingRun(vor);
+      SummaryAndExit(vor);
+    }
+  }
+}
+
+void ProcessingRun(Vor& vor) {
+  auto& st = vor.state;
+  Screen& s = vor.screen;
+  ReadWorkDir(vor);
+  StampZips(vor, st.WorkDir, st.ZipList, st.ZipCount);
+  if (st.settings.UseScan != "Yes") return;
+  BlankStatus(s);
+  s.Locate(22, 11, CursorShow::Hidden);
+  s.SetColour(14, 1);
+  if (st.settings.AllowSound == "Yes") s.Beep();
+  s.PrintLine("Proceeding with virus SCAN.......");
+  s.Pause(3);
+  ReadWorkDir(vor);
+  ScanZips(vor, st.WorkDir, st.ZipList, st.ZipCount);
+  RefreshMain(vor);
+}
+
+void SummaryAndExit(Vor& vor) {
+  auto& st = vor.state;
+  Screen& s = vor.screen;
+  BlankStatus(s);
+  s.SetColour(14, 1);
+  s.Locate(22, 10, CursorShow::Hidden);
+  if (st.settings.AllowSound == "Yes")
+    for (int i = 0; i < 3; ++i) s.Beep();
+  if (st.ZipCount > 0) {
+    s.PrintNumber(st.ZipCount);
+    s.Print("files successfully processed!");
+  } else {
+    s.Print(" Aborted - Files NOT processed!");
+  }
+  s.HitAnyKey("             \xAF ", " \xAE", 31, 12, 1, true, true);
+  vor.trap.Arm(Handler::KillTrap);
+  // The file this run created, whatever the settings name by now.
+  vor.trap.Step([&] { vor.files.Delete(st.NullFile); });
+  s.SetColour(7, 0);
+  for (int i = 0; i < 4; ++i) s.PrintLine();
+  throw ProgramEnd{0};
+}
+
+}  // namespace vor
