@@ -22,7 +22,7 @@ constexpr const char* kFailed = "Failed   ";
 // never add a redirection or a second argument. A refused name is shown
 // as error 64 and the command is not run.
 bool RunNaming(Vor& vor, const std::string& file, const std::string& command) {
-  if (!dos::IsValidDosPath(file)) {
+  if (!host::IsDosPath(file)) {
     vor.trap.Step([] { Trap::Raise(64); });
     return false;
   }

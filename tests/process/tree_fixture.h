@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "host/dos/dos_path.h"
 #include "tests/process/pass_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,10 +18,14 @@ struct TreeTest : PassTest {
   TempDir drive;  // C:\ .
   std::unique_ptr<ChangeDir> cd;
 
-  TreeTest() { setenv("VOR_DRIVE_C", drive.path().c_str(), 1); }
+  TreeTest() {
+    setenv("VOR_DRIVE_C", drive.path().c_str(), 1);
+    host::ReloadDrives();
+  }
   ~TreeTest() override {
     cd.reset();
     unsetenv("VOR_DRIVE_C");
+    host::ReloadDrives();
   }
 
   // Makes `relative` (below C:\) the current directory.
