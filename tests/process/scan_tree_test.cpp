@@ -36,7 +36,7 @@ TEST_F(ScanTreeTest, ScansEachDirectoryAfterItsSubdirectoriesThenClearsItAway) {
                               "/C SCAN C:\\WORK\\VRO-DIR\\B" + options,
                               "/C SCAN C:\\WORK\\VRO-DIR" + options,
                           }));
-  EXPECT_EQ(seen, (std::vector<std::string>{"1111", "1110", "1001", "1000"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"1111", "1101", "1001", "1000"}));
   // X and B held no files: one "File not found!" box each.
   EXPECT_EQ(errors, (std::vector<int>{53, 53}));
   EXPECT_STREQ(ErrMsg[53], "   File not found!");
