@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-fuzz/, and runs each briefly from its
+# seed corpus. FUZZ_SECONDS sets how long (default 60). A finding fails the
+# run and leaves its input in build-fuzz/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${FUZZ_SECONDS:-60}"
+cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j"$(nproc)" >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# New inputs go to a scratch copy, so the seed corpus stays as committed.
+cp fuzz/corpus/settings/* "$work/"
+status=0
+build-fuzz/settings_reader_fuzz -max_total_time="$seconds" -max_len=4096 \
+  -print_final_stats=1 -artifact_prefix=build-fuzz/ "$work" >"$work.log" 2>&1 || status=$?
+grep -E '^(Done|stat::number_of_executed_units)' "$work.log" || true
+if [ "$status" -ne 0 ]; then
+  tail -n 40 "$work.log"
+fi
+rm -f "$work.log"
+exit "$status"
