@@ -72,20 +72,21 @@ int main(int argc, char** argv) {
 
   std::string error;
   std::string archive_name = WithZipExtension(argv[2]);
-  auto archive = vor::tools::HostPathOf(archive_name, error);
+  auto archive = vor::tools::ResolveArg(archive_name, error);
   if (!archive) return Fail(archive_name + ": " + error);
+  if (comment && !archive->exists) return Fail(archive_name + ": file not found");
 
   std::vector<std::pair<fs::path, std::string>> files;
   for (int i = 3; add && i < argc; ++i) {
-    auto file = vor::tools::HostPathOf(argv[i], error);
-    if (!file) return Fail(std::string(argv[i]) + ": " + error);
-    if (!fs::is_regular_file(*file)) return Fail(std::string("no such file: ") + argv[i]);
-    files.emplace_back(*file, vor::tools::DosNameOf(*file));
+    auto file = vor::tools::ResolveArg(argv[i], error);
+    if (file && (!file->exists || !fs::is_regular_file(file->host))) error = "file not found";
+    if (!file || !error.empty()) return Fail(std::string(argv[i]) + ": " + error);
+    files.emplace_back(file->host, vor::tools::DosNameOf(file->host));
   }
   std::string text;
   if (comment && !ReadComment(text, error)) return Fail(error);
 
-  auto update = vor::tools::ArchiveUpdate::Open(*archive, add, error);
+  auto update = vor::tools::ArchiveUpdate::Open(archive->host, add, error);
   if (!update) return Fail(error);
   for (const auto& [path, name] : files) {
     if (!update->AddFile(path, name, error)) return Fail(error);
