@@ -1,0 +1,13 @@
+#pragma once
+// Where the recording command interpreter is: point COMSPEC at it and
+// VOR_RECORD at a file, and every command tail lands there as a line.
+
+#include <filesystem>
+
+namespace vor::testing {
+
+inline std::filesystem::path RecordComspec() {
+  return std::filesystem::path(__FILE__).parent_path() / "record_comspec.sh";
+}
+
+}  // namespace vor::testing
