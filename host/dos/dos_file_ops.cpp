@@ -36,6 +36,21 @@ bool HoldsCurrentDir(const std::string& dir) {
   return c.substr(0, r.size()) == r && (c.size() == r.size() || c[r.size()] == '/' || r == "/");
 }
 
+// A directory on the way that could not be read: no handle left, or no
+// permission, is not a missing path.
+int PathCode(const ResolvedPath& r) {
+  switch (r.hostErrno) {
+    case EMFILE:
+    case ENFILE:
+      return 67;
+    case EACCES:
+    case EPERM:
+      return 75;
+    default:
+      return 76;
+  }
+}
+
 }  // namespace
 
 int OpenErrorCode(int err, bool creating) {
@@ -81,7 +96,7 @@ int OpenDosFile(const Drives& drives, std::string_view dosPath, OpenHow how, Ope
     case PathStatus::FileNotFound:
       return 53;
     case PathStatus::PathNotFound:
-      return 76;
+      return PathCode(r);
   }
   if (r.exists) {
     struct stat st;

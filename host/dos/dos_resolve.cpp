@@ -1,5 +1,6 @@
 // DOS paths to host paths, component by component.
 
+#include <errno.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,7 @@ struct Walk {
   const Drive* drive = nullptr;
   std::vector<std::string> host;  // host names below the root
   std::vector<std::string> dos;   // their DOS names
+  int err = 0;                    // errno of a directory that could not be read
 
   std::string HostPath() const {
     std::string out = drive->root == "/" ? "" : drive->root;
@@ -147,7 +149,10 @@ PathStatus WalkDirs(const Parsed& p, std::size_t count, Walk& w) {
     if (part.empty()) return PathStatus::PathNotFound;
     std::string dir = w.HostPath();
     auto names = DosNamesOf(dir);
-    if (!names) return PathStatus::PathNotFound;
+    if (!names) {
+      w.err = errno;
+      return PathStatus::PathNotFound;
+    }
     const DosName* n = Match(*names, part);
     if (!n || !IsDir(Join(dir, n->host))) return PathStatus::PathNotFound;
     w.host.push_back(n->host);
@@ -169,7 +174,9 @@ ResolvedPath ResolveImpl(const Drives& drives, std::string_view dosPath, bool fo
   std::string_view last = p.parts.empty() ? std::string_view(".") : DropTrailingBlanks(p.parts.back());
   if (last.empty() && p.parts.size() == 1 && p.rooted) last = ".";
   std::size_t dirs = p.parts.empty() ? 0 : p.parts.size() - 1;
-  if ((r.status = WalkDirs(p, dirs, w)) != PathStatus::Ok) return r;
+  r.status = WalkDirs(p, dirs, w);
+  r.hostErrno = w.err;
+  if (r.status != PathStatus::Ok) return r;
   if (last == "." || last == "..") {
     Parsed self;
     self.parts = {last};
@@ -193,6 +200,7 @@ ResolvedPath ResolveImpl(const Drives& drives, std::string_view dosPath, bool fo
   r.hostDir = w.HostPath();
   auto names = DosNamesOf(r.hostDir);
   if (!names) {
+    r.hostErrno = errno;
     r.status = PathStatus::PathNotFound;
     return r;
   }

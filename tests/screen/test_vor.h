@@ -22,11 +22,9 @@ struct TestVor {
   Trap trap;
   TestConsole console;
   Screen screen{console, trap};
-  // The screens never touch files; the table is not built until the DOS
-  // layer that implements it is linked in.
-  alignas(dos::FileTable) unsigned char files[sizeof(dos::FileTable)];
+  dos::FileTable files;
   RecordingRunner runner;
-  Vor vor{trap, screen, *reinterpret_cast<dos::FileTable*>(files), runner, {}};
+  Vor vor{trap, screen, files, runner, {}};
   // Every error a handler saw, with the handler that was armed.
   std::vector<std::pair<Handler, int>> errors;
 
