@@ -84,6 +84,7 @@ struct BadFile {
   const char* name;
   std::optional<std::string> bytes;  // nothing: no VOR.CFG
   int code;
+  std::string commentFile = "";  // the menu's No to [1] keeps what was read
 };
 
 TEST(LoadSettings, AFileWithoutNineValuesGoesThroughTheTrapAndIsReadAnew) {
@@ -93,10 +94,12 @@ TEST(LoadSettings, AFileWithoutNineValuesGoesThroughTheTrapAndIsReadAnew) {
       {"missing", std::nullopt, 53},
       {"empty", "", 62},
       {"too few for the first read", "\"Yes\",\"A.TXT\",\"No\",\"\"\r\n", 62},
-      {"too few for the second read", "\"Yes\",\"A.TXT\",\"No\",\"\"\r\n\"\",\"\",\"No\"\r\n", 62},
+      {"too few for the second read", "\"Yes\",\"A.TXT\",\"No\",\"\"\r\n\"\",\"\",\"No\"\r\n", 62,
+       "A.TXT"},
       {"binary junk", junk, 62},
       {"a byte 1Ah before the seventh value",
-       "\"Yes\",\"A.TXT\",\"No\",\"\"\r\n\"\",\"\",\x1A\"No\",\"No\"\r\n\"X.PRO\"\r\n", 62},
+       "\"Yes\",\"A.TXT\",\"No\",\"\"\r\n\"\",\"\",\x1A\"No\",\"No\"\r\n\"X.PRO\"\r\n", 62,
+       "A.TXT"},
       {"10 MB of one value", std::string(10 << 20, 'A'), 62},
   };
   for (const auto& c : cases) {
@@ -107,9 +110,11 @@ TEST(LoadSettings, AFileWithoutNineValuesGoesThroughTheTrapAndIsReadAnew) {
     LoadSettings(rig.vor);
     EXPECT_EQ(rig.trapCodes, std::vector<int>{c.code});
     EXPECT_EQ(rig.TrapScreens(), 1);
-    EXPECT_EQ(rig.dir.Read("VOR.CFG"), Bytes(kSavedByMenu));
+    Settings saved = kSavedByMenu;
+    saved.CommentFile = c.commentFile;
+    EXPECT_EQ(rig.dir.Read("VOR.CFG"), Bytes(saved));
     // Every value in its own field, the first five included.
-    EXPECT_EQ(Bytes(rig.settings()), Bytes(kSavedByMenu));
+    EXPECT_EQ(Bytes(rig.settings()), Bytes(saved));
     EXPECT_EQ(rig.vor.state.NullFile, "VOR.PRO");
     EXPECT_FALSE(rig.files.IsOpen(1));
     EXPECT_FALSE(fs::exists(rig.dir.path() / "VOR.$$$"));
@@ -135,7 +140,10 @@ TEST(LoadSettings, NoToTheConfirmationRunsTheMenuAgainInsideTheTrap) {
   EXPECT_EQ(rig.trapCodes, std::vector<int>{53});
   EXPECT_EQ(rig.TrapScreens(), 1);
   EXPECT_EQ(rig.console.atPause.size(), 2u);  // the question screen twice
-  EXPECT_EQ(Bytes(rig.settings()), Bytes(kSavedByMenu));
+  Settings saved = kSavedByMenu;
+  saved.CommentFile = "A.TXT";  // from the first round, kept by No to [1]
+  EXPECT_EQ(Bytes(rig.settings()), Bytes(saved));
+  EXPECT_EQ(rig.dir.Read("VOR.CFG"), Bytes(saved));
 }
 
 TEST(LoadSettings, AFailureInsideTheTrapsMenuEndsTheProgram) {

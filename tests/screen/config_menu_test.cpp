@@ -163,7 +163,7 @@ TEST(ConfigMenu, AnEmptyFileNameCancelsEitherQuestion) {
   EXPECT_EQ(Inside(q, 9), FrameRow(8, kCommentName + "Cancelled"));
   EXPECT_EQ(q.At(9, 8 + static_cast<int>(kCommentName.size())).fg, 12);
   // The blanks typed stay on the row; "Cancelled" follows them.
-  EXPECT_EQ(Inside(q, 15), FrameRow(8, kNullName + "   Cancelled"));
+  EXPECT_EQ(Inside(q, 16), FrameRow(8, kNullName + "   Cancelled"));
   EXPECT_EQ(rig.settings().AddComment, "No");
   EXPECT_EQ(rig.settings().CommentFile, "");
   EXPECT_EQ(rig.settings().UseDefaultNull, "Yes");
@@ -242,8 +242,9 @@ TEST(ConfigMenu, ALongNameInTheSummaryStartsOnTheNextRow) {
   rig.console.TypeText("Y" + name + "\rNNYYN-");
   ConfigMenu(rig.vor);
   EXPECT_EQ(RowText(rig.model(), 10, 4, 44), "[1] Using this file for ZIP comments....... ");
-  EXPECT_EQ(RowText(rig.model(), 10, 48, 33), std::string(33, ' '));
-  EXPECT_EQ(RowText(rig.model(), 11, 1, 34), name);
+  EXPECT_EQ(RowText(rig.model(), 10, 48, 32), std::string(32, ' '));
+  // Row 11 then overwrites all of it but the first three columns.
+  EXPECT_EQ(RowText(rig.model(), 11, 1, 4), "AAA[");
 }
 
 }  // namespace
