@@ -4,6 +4,9 @@
 set -euo pipefail
 vor=$(realpath "$1")
 src=$(realpath "$2")
+for tool in tmux zip zipinfo unzip; do
+  command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }
+done
 
 fail() { echo "FAIL: $*" >&2; failed=1; }
 failed=0
@@ -61,7 +64,7 @@ start_vor() {  # CFG-LINE-1 CFG-LINE-2
   printf '%s\r\n%s\r\n""\r\n' "$1" "$2" > "$work/VOR.CFG"
   : > "$tmp/bells"
   tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s vor \
-    "cd '$work' && env VOR_DRIVE_C='$tmp' VOR_SCAN_DB='$sigs' '$vor'; touch '$work/.ended'; sleep 60"
+    "cd '$work' && env VOR_DRIVE_C='$tmp' VOR_SCAN_DB='$sigs' LANG=C.UTF-8 TERM=xterm-256color '$vor'; touch '$work/.ended'; sleep 60"
   tmux -L "$sock" set-option -g monitor-bell on
   tmux -L "$sock" set-option -g bell-action any
   tmux -L "$sock" set-hook -g alert-bell "run-shell 'echo bell >> $tmp/bells'"
