@@ -60,6 +60,9 @@ wait_for() {  # TEXT SECONDS
   fail "timed out waiting for '$1'"; screen_text >&2; return 1
 }
 
+# The summary from column 10: the blank of the count, 4, a blank, the text.
+summary_shown() { [ "$(row 22 | cut -d: -f2- | cut -c1-32)" = " 4 files successfully processed!" ]; }
+
 start_vor() {  # CFG-LINE-1 CFG-LINE-2
   printf '%s\r\n%s\r\n""\r\n' "$1" "$2" > "$work/VOR.CFG"
   : > "$tmp/bells"
@@ -131,7 +134,7 @@ start_vor '"Yes","COMMENT.TXT","Yes","No"' '"No","No","Yes","Yes"'
 [ -e "$work/VOR.PRO" ] || fail "the null file was not created"
 tmux -L "$sock" send-keys -t vor 1
 drive_run "files successfully processed!"
-[ "$(row 22 | cut -c10-41)" = " 4 files successfully processed!" ] || fail "summary: '$(row 22)'"
+summary_shown || fail "summary: '$(row 22)'"
 for a in EICAR.ZIP NESTED.ZIP RDONLY.ZIP "Long Names.zip"; do check_stamped "$a"; done
 grep -q "UNZIP'ing & SCANning: EICAR.ZIP" "$history" || fail "no log block for EICAR.ZIP"
 grep -qi "PROGRAM.COM" "$history" || fail "the log does not show the detection"
@@ -167,7 +170,7 @@ sleep 0.5
 running || fail "the key ended more than one pause"
 for ((i = 0; i < 100 && ! -e "$work/.ended"; i++)); do sleep 0.1; done
 [ -e "$work/.ended" ] || fail "the key pressed in the pause was not left for the summary"
-[ "$(row 22 | cut -c10-41)" = " 4 files successfully processed!" ] || fail "summary: '$(row 22)'"
+summary_shown || fail "summary: '$(row 22)'"
 for a in EICAR.ZIP NESTED.ZIP RDONLY.ZIP "Long Names.zip"; do check_stamped "$a"; done
 grep -q "UNZIP'ing" <(screen_text) && fail "a scan log with UseScan No"
 [ ! -e "$work/VRO-DIR" ] || fail "VRO-DIR made with UseScan No"
