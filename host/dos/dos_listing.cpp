@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <thread>
 #include <unordered_set>
 
 #include "host/dos/dos_path.h"
@@ -13,6 +16,8 @@
 namespace vor::host {
 
 namespace {
+
+constexpr std::size_t kParallelFrom = 4096;
 
 std::optional<std::vector<std::string>> HostNames(std::string_view hostDir) {
   DIR* dir = opendir(std::string(hostDir).c_str());
@@ -25,6 +30,21 @@ std::optional<std::vector<std::string>> HostNames(std::string_view hostDir) {
   closedir(dir);
   return names;
 }
+
+struct Key {
+  std::array<char, 12> name;  // the DOS name, padded with character 0
+  std::uint32_t index;        // into the host names
+};
+
+Key MakeKey(const std::string& dos, std::uint32_t index) {
+  Key k{{}, index};
+  dos.copy(k.name.data(), std::min<std::size_t>(dos.size(), 12));
+  return k;
+}
+
+bool SameKey(const Key& a, const Key& b) { return a.name == b.name; }
+
+std::string KeyText(const Key& k) { return std::string(k.name.data(), strnlen(k.name.data(), 12)); }
 
 std::string Numbered(const std::string& alias, int n) {
   // alias is STEM~1 or STEM~1.EXT
@@ -57,31 +77,66 @@ std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir) {
   auto hostNames = HostNames(hostDir);
   if (!hostNames) return std::nullopt;
   std::vector<std::string>& names = *hostNames;
-  std::sort(names.begin(), names.end());
+
+  // Fixed-size keys sort fast; byte order of the keys is that of the names.
+  std::vector<Key> plain, aliased;
+  plain.reserve(names.size());
+  for (std::uint32_t i = 0; i < names.size(); ++i) {
+    if (IsPlainDosName(names[i]))
+      plain.push_back(MakeKey(ShortName(names[i]), i));
+    else
+      aliased.push_back(MakeKey(HashedAlias(names[i]), i));
+  }
+  // Ties go to the first host name in byte order.
+  auto byKeyThenHost = [&](const Key& a, const Key& b) {
+    int c = std::memcmp(a.name.data(), b.name.data(), a.name.size());
+    return c != 0 ? c < 0 : names[a.index] < names[b.index];
+  };
+  std::sort(plain.begin(), plain.end(), byKeyThenHost);
+  // Plain names first, so that no alias ever takes a name a host entry
+  // has of its own; of a case pair the first in byte order keeps it.
+  std::vector<Key> kept;
+  kept.reserve(plain.size());
+  for (const Key& k : plain) {
+    if (!kept.empty() && SameKey(kept.back(), k))
+      aliased.push_back(MakeKey(HashedAlias(names[k.index]), k.index));
+    else
+      kept.push_back(k);
+  }
+  std::sort(aliased.begin(), aliased.end(), byKeyThenHost);
+  auto isKept = [&](const Key& k) {
+    return std::binary_search(kept.begin(), kept.end(), k, [](const Key& a, const Key& b) {
+      return std::memcmp(a.name.data(), b.name.data(), a.name.size()) < 0;
+    });
+  };
+  // A clash of hashes, which is rare, falls back to numbering.
+  bool clash = false;
+  for (std::size_t i = 0; i < aliased.size() && !clash; ++i)
+    clash = isKept(aliased[i]) || (i > 0 && SameKey(aliased[i - 1], aliased[i]));
+  if (clash) {
+    std::unordered_set<std::string> taken;
+    for (const Key& k : kept) taken.insert(KeyText(k));
+    std::vector<std::size_t> again;
+    for (std::size_t i = 0; i < aliased.size(); ++i)
+      if (isKept(aliased[i]) || !taken.insert(KeyText(aliased[i])).second) again.push_back(i);
+    for (std::size_t i : again) {
+      std::string first = HashedAlias(names[aliased[i].index]);
+      std::string alias;
+      for (int n = 2; alias.empty() || !taken.insert(alias).second; ++n) alias = Numbered(first, n);
+      aliased[i] = MakeKey(alias, aliased[i].index);
+    }
+    std::sort(aliased.begin(), aliased.end(), byKeyThenHost);
+  }
 
   std::vector<DosName> out;
   out.reserve(names.size());
-  std::unordered_set<std::string> taken;
-  taken.reserve(names.size() * 2);
-  std::vector<std::size_t> pending;
-  // Plain names first, so that no alias ever takes a name a host entry
-  // has of its own; of a case pair the first in byte order keeps it.
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (IsPlainDosName(names[i])) {
-      std::string up = ShortName(names[i]);
-      if (taken.insert(up).second) {
-        out.push_back({std::move(up), names[i]});
-        continue;
-      }
-    }
-    pending.push_back(i);
+  std::size_t a = 0, b = 0;
+  while (a < kept.size() || b < aliased.size()) {
+    bool takeKept = b == aliased.size() ||
+                    (a < kept.size() && std::memcmp(kept[a].name.data(), aliased[b].name.data(), 12) < 0);
+    const Key& k = takeKept ? kept[a++] : aliased[b++];
+    out.push_back({KeyText(k), std::move(names[k.index])});
   }
-  for (std::size_t i : pending) {
-    std::string alias = HashedAlias(names[i]);
-    for (int n = 2; !taken.insert(alias).second; ++n) alias = Numbered(HashedAlias(names[i]), n);
-    out.push_back({std::move(alias), names[i]});
-  }
-  std::sort(out.begin(), out.end(), [](const DosName& a, const DosName& b) { return a.dos < b.dos; });
   return out;
 }
 
@@ -113,12 +168,29 @@ std::optional<std::vector<DosEntry>> ListDirectory(std::string_view hostDir, boo
     for (const char* dot : {".", ".."})
       if (fstatat(dfd, dot, &st, 0) == 0) out.push_back(FromStat(dot, dot, st));
   }
-  for (DosName& n : *names) {
-    // An entry gone since the names were read is simply not listed.
-    if (fstatat(dfd, n.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-      out.push_back(FromStat(std::move(n.dos), std::move(n.host), st));
+  std::vector<struct stat> stats(names->size());
+  std::vector<char> present(names->size());
+  auto statRange = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      present[i] = fstatat(dfd, (*names)[i].host.c_str(), &stats[i], AT_SYMLINK_NOFOLLOW) == 0;
+  };
+  // One stat per entry is the whole cost of a large listing, and the
+  // host answers them in parallel; the result is the same.
+  std::size_t workers = names->size() < kParallelFrom ? 1 : std::min<std::size_t>(8, std::thread::hardware_concurrency());
+  if (workers <= 1) {
+    statRange(0, names->size());
+  } else {
+    std::vector<std::thread> pool;
+    std::size_t slice = (names->size() + workers - 1) / workers;
+    for (std::size_t from = 0; from < names->size(); from += slice)
+      pool.emplace_back(statRange, from, std::min(names->size(), from + slice));
+    for (std::thread& t : pool) t.join();
   }
   close(dfd);
+  for (std::size_t i = 0; i < names->size(); ++i) {
+    // An entry gone since the names were read is simply not listed.
+    if (present[i]) out.push_back(FromStat(std::move((*names)[i].dos), std::move((*names)[i].host), stats[i]));
+  }
   return out;
 }
 
