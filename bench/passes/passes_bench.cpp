@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,21 @@ std::vector<std::string> MakeArchives(const fs::path& work, const fs::path& stag
   return names;
 }
 
+// Counts the commands handed to the real runner, by program.
+class CountingRunner : public vor::CommandRunner {
+ public:
+  explicit CountingRunner(vor::CommandRunner& inner) : inner_(inner) {}
+  void Start(const std::string& tail) override {
+    const std::string program = tail.substr(3, tail.find(' ', 3) - 3);
+    ++counts[program];
+    inner_.Start(tail);
+  }
+  std::map<std::string, int> counts;
+
+ private:
+  vor::CommandRunner& inner_;
+};
+
 double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
@@ -100,7 +116,8 @@ int main(int argc, char** argv) {
   VirtualConsole console;
   vor::Screen screen(console, trap);
   vor::dos::FileTable files;
-  vor::InterpreterRunner runner(screen);
+  vor::InterpreterRunner interpreter(screen);
+  CountingRunner runner(interpreter);
   vor::Vor vor{trap, screen, files, runner, {}};
   int boxes = 0;
   trap.Install(vor::Handler::ErrorTrap, [&](int) {
@@ -118,6 +135,7 @@ int main(int argc, char** argv) {
   auto t = std::chrono::steady_clock::now();
   vor::StampZips(vor, "C:\\WORK", list, zips);
   const double stamp = Seconds(t);
+  const int pkzip = runner.counts["PKZIP"];
   t = std::chrono::steady_clock::now();
   vor::ScanZips(vor, "C:\\WORK", list, zips);
   const double scan = Seconds(t);
@@ -127,14 +145,25 @@ int main(int argc, char** argv) {
                            sigs.string() + "' >/dev/null 2>&1");
   const double infozip = Seconds(t);
 
+  // Both did the work: every archive lists the null file, and nothing
+  // extracted is left.
+  auto stamped = [&](const fs::path& dir) {
+    return Shell("cd '" + dir.string() + "' && for z in *.ZIP; do zipinfo -1 \"$z\" | grep -qx VOR.PRO || exit 1; done") == 0 &&
+           !fs::exists(dir / "VRO-DIR");
+  };
+  const bool vorDone = stamped(work);
+  const bool infozipDone = stamped(again);
+
   const double per = 1000.0 / count;
   std::printf("passes: %d archives (3 files, one subdirectory each), pauses on a virtual clock\n", count);
-  std::printf("  VOR stamping pass   %8.1f ms per archive (2 PKZIP runs)\n", stamp * per);
-  std::printf("  VOR scan pass       %8.1f ms per archive (PKUNZIP, 2 SCAN runs, clean-up; %d error boxes)\n",
-              scan * per, boxes);
+  std::printf("  VOR stamping pass   %8.1f ms per archive (%d PKZIP runs in all)\n", stamp * per, pkzip);
+  std::printf("  VOR scan pass       %8.1f ms per archive (%d PKUNZIP and %d SCAN runs in all, clean-up; %d error boxes)\n",
+              scan * per, runner.counts["PKUNZIP"], runner.counts["SCAN"], boxes);
   std::printf("  VOR both passes     %8.1f ms per archive\n", (stamp + scan) * per);
   std::printf("  Info-ZIP + clamscan %8.1f ms per archive (2 zip, unzip, clamscan -r, rm)%s\n", infozip * per,
               script == 0 ? "" : " [script failed]");
+  std::printf("  all archives stamped, VRO-DIR gone: VOR %s, Info-ZIP %s\n", vorDone ? "yes" : "NO",
+              infozipDone ? "yes" : "NO");
   std::printf("  prescribed pauses not counted: %d s of stamping pauses, 3 s before the scan\n", count);
 
   std::error_code ec;

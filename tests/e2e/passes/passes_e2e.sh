@@ -25,8 +25,7 @@ make_archives() {  # DIR
   mkdir -p "$dir"
   (
     cd "$stage"
-    # The test file under a program-file name, one level down, so that
-    # the top of the extracted tree holds no file of its own.
+    # The test file under a program-file name, one level down.
     mkdir -p virus/BIN && printf '%s' "$eicar" > virus/BIN/PROGRAM.COM
     (cd virus && zip -qr "$dir/EICAR.ZIP" BIN)
     mkdir -p nested/TOP/MID/DEEP
@@ -99,11 +98,8 @@ drive_run() {  # UNTIL-TEXT
 }
 
 # --- the signatures -------------------------------------------------------
-sigs=$(find "$src/tools" -path '*test*' \( -name '*.ndb' -o -name '*.hdb' -o -name '*.ldb' \) 2>/dev/null | head -1)
-if [ -z "$sigs" ]; then
-  sigs="$tmp/TEST.HDB"
-  printf '44d88612fea8a8f36de82e1278abb02f:68:Eicar-Test-Signature\n' > "$sigs"
-fi
+sigs="$src/tools/scan/signatures/vor-test.hdb"
+[ -f "$sigs" ] || { echo "no test signatures at $sigs" >&2; exit 1; }
 
 work="$tmp/WORK"
 orig="$tmp/ORIG"
@@ -139,13 +135,14 @@ grep -qi "PROGRAM.COM" "$history" || fail "the log does not show the detection"
 grep -qi "PROGRAM.COM" "$work/VIRUS.RPT" 2>/dev/null || fail "VIRUS.RPT does not name the test file"
 # What stays: the read-only file and the directory holding it.
 left=$(cd "$work" && find VRO-DIR 2>/dev/null | sort | tr '\n' ' ')
-[ "$left" = "VRO-DIR VRO-DIR/LOCKED.TXT " ] || fail "left in VRO-DIR: '$left'"
-# Boxes: the empty tops of EICAR and NESTED, MID, then the locked file
-# and its directory.
-want="File not found!|File not found!|File not found!|Path/file access error|Path/file access error"
-got=$(IFS='|'; echo "${keys[*]:0:5}")
+# The deletion stops at the locked file; what sorts after it stays too.
+[ "$left" = "VRO-DIR VRO-DIR/LOCKED.TXT VRO-DIR/VOR.PRO " ] || fail "left in VRO-DIR: '$left'"
+# Boxes: every top holds the null file, NESTED's MID holds no file; then
+# the locked file and its directory.
+want="File not found!|Path/file access error|Path/file access error"
+got=$(IFS='|'; echo "${keys[*]:0:3}")
 [ "$got" = "$want" ] || fail "boxes: '$got'"
-((${#keys[@]} == 6)) || fail "${#keys[@]} waits for a key, expected 5 boxes and the end of the scan"
+((${#keys[@]} == 4)) || fail "${#keys[@]} waits for a key, expected 3 boxes and the end of the scan"
 [ -s "$tmp/bells" ] || fail "no bell with AllowSound Yes"
 [ -e "$work/VOR.PRO" ] || fail "the null file is gone before the final key"
 tmux -L "$sock" send-keys -t vor Space
