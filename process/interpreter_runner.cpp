@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "control/trap.h"
+#include "host/dos/dos_path.h"
 
 extern char** environ;
 
@@ -130,8 +131,10 @@ std::optional<fs::path> InterpreterPath() {
   if (comspec == nullptr) return OwnInterpreter(RunningProgram());
   const std::string_view spec = comspec;
   if (spec.empty()) return std::nullopt;
-  if (spec.find('/') != std::string_view::npos) return fs::path(spec);
-  return std::nullopt;
+  if (spec.front() == '/') return fs::path(spec);
+  const host::ResolvedPath found = host::Resolve(host::HostDrives(), spec);
+  if (found.status != host::PathStatus::Ok || found.isDirectory) return std::nullopt;
+  return fs::path(found.host);
 }
 
 void InterpreterRunner::Start(const std::string& tail) {

@@ -25,8 +25,8 @@ class InterpreterRunner : public CommandRunner {
   Screen& screen_;
 };
 
-// The interpreter to start: what COMSPEC names (a host path when it holds
-// a '/', else a DOS path through the drives), or without COMSPEC the
+// The interpreter to start: what COMSPEC names (a host path when it starts
+// with '/', else a DOS path through the drives), or without COMSPEC the
 // project's own. Nothing when COMSPEC names nothing that exists.
 std::optional<std::filesystem::path> InterpreterPath();
 

@@ -19,9 +19,9 @@ struct ErrorTrapTest : ::testing::Test {
   TestConsole console;
   Trap trap;
   Screen screen{console, trap};
-  dos::FileTable* files = nullptr;  // the box touches no file
+  dos::FileTable files;
   NoRunner runner;
-  Vor vor{trap, screen, *files, runner, {}};
+  Vor vor{trap, screen, files, runner, {}};
   void SetUp() override {
     trap.Install(Handler::ErrorTrap, [this](int code) { return ErrorTrap(vor, code); });
     trap.Install(Handler::KillTrap, [this](int code) { return KillTrap(vor, code); });

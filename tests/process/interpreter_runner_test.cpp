@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "host/dos/dos_path.h"
 #include "tests/support/record_comspec.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_console.h"
@@ -117,6 +118,24 @@ TEST_F(InterpreterRunnerTest, TheInteractiveInterpreterGetsTheTerminalAndNoArgum
   ASSERT_TRUE(Run(""));
   EXPECT_EQ(dir.Read("sh3.out"), "0\n");
   EXPECT_EQ(console.events, "SR");
+}
+
+TEST_F(InterpreterRunnerTest, ComspecMayBeADosPathThroughTheDrives) {
+  Script(dir, "bin/Long Name Shell", "echo long\n");
+  ScopedEnv drive("VOR_DRIVE_C", dir.path().string());
+  host::ReloadDrives();
+  testing::ChangeDir here(dir.path());  // the current drive, for the rooted path
+  for (const char* comspec : {"C:\\BIN\\LONG NAME SHELL", "\\bin\\long name shell"}) {
+    ScopedEnv set("COMSPEC", comspec);
+    screen.Locate(1, 1);
+    EXPECT_TRUE(Run("/C X")) << comspec;
+    EXPECT_EQ(RowTrimmed(screen.Model(), 1), "long");
+  }
+  ScopedEnv missing("COMSPEC", "C:\\BIN\\NOSUCH");
+  EXPECT_FALSE(Run("/C X"));
+  EXPECT_EQ(errors, std::vector<int>{5});
+  unsetenv("VOR_DRIVE_C");
+  host::ReloadDrives();  // C: is "/" again for the other tests
 }
 
 TEST_F(InterpreterRunnerTest, AnInterpreterThatCannotBeStartedRaisesFive) {

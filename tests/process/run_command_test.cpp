@@ -30,10 +30,9 @@ struct RunCommandTest : ::testing::Test {
   TestConsole console;
   Trap trap;
   Screen screen{console, trap};
-  // RunCommand never touches the files: a table that is never built.
-  alignas(dos::FileTable) unsigned char files[sizeof(dos::FileTable)];
+  dos::FileTable files;
   RecordingRunner runner;
-  Vor vor{trap, screen, *reinterpret_cast<dos::FileTable*>(files), runner, {}};
+  Vor vor{trap, screen, files, runner, {}};
   std::vector<int> errors;
   void SetUp() override {
     trap.Install(Handler::ErrorTrap, [this](int code) {

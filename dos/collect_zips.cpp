@@ -1,0 +1,64 @@
+#include "dos/collect_zips.h"
+
+#include <limits>
+
+#include "dos/dir_search.h"
+#include "dos/files.h"
+
+namespace vor {
+
+namespace {
+
+// ZipCount is 16-bit: the enumeration stops at the largest count it can
+// hold, and the rest of a bigger directory is left out.
+constexpr std::uint16_t kMostZips = std::numeric_limits<std::uint16_t>::max();
+
+// Nothing to do here: say so over the main screen, delete the null file
+// this run made and end.
+[[noreturn]] void NoZipsEnding(Vor& vor) {
+  Screen& s = vor.screen;
+  s.Locate(10, 55, CursorShow::Hidden);
+  s.SetColour(12, 1);
+  s.Print("0");
+  s.Locate(22, 11, CursorShow::Hidden);
+  s.SetColour(12, 0);
+  // Whatever AllowSound says.
+  s.Beep();
+  s.Beep();
+  s.Print(" No ZIP files in current directory! ");
+  s.Locate(20, 63, CursorShow::Hidden);
+  s.HitAnyKey("\xAF", "\xAE", 31, 12, 1);
+  s.SetColour(7, 0);
+  vor.trap.Arm(Handler::KillTrap);
+  // The file LoadSettings created, not what the settings name by now.
+  vor.trap.Step([&] { vor.files.Delete(vor.state.NullFile); });
+  for (int i = 0; i < 4; ++i) s.PrintLine();
+  throw ProgramEnd{0};
+}
+
+}  // namespace
+
+void CollectZips(Vor& vor, std::string& dir, std::vector<std::string>& ZipList,
+                 std::uint16_t& ZipCount) {
+  vor.trap.Arm(Handler::ErrorTrap);
+  dir += (!dir.empty() && dir.back() == '\\') ? "*.ZIP" : "\\*.ZIP";
+
+  dos::DtaText dta;
+  dos::DirEntry entry;
+  std::int16_t done = 0;
+  dos::FindFirst(dir, dta, done);
+  if (done != 0) NoZipsEnding(vor);
+
+  // Every entry counts, whatever its attribute: a directory named like an
+  // archive is listed too. The table grows; slot 0 stays unused.
+  ZipCount = 0;
+  while (done == 0 && ZipCount < kMostZips) {
+    ++ZipCount;
+    dos::ParseDta(dta, entry);
+    if (ZipList.size() <= ZipCount) ZipList.resize(ZipCount + size_t{1});
+    ZipList[ZipCount] = entry.Name;
+    dos::FindNext(dta, done);
+  }
+}
+
+}  // namespace vor

@@ -1,0 +1,183 @@
+#include "host/command/interactive.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/dos/dos_path.h"
+
+extern char** environ;
+
+namespace vor::command {
+
+namespace {
+
+void Write(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+std::string CurrentDirText() {
+  if (auto place = host::CurrentPlace(host::HostDrives())) return place->Text();
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string();  // outside every drive
+}
+
+// The argument of a CD or CHDIR line ("" for none); nothing for any other
+// line. As in DOS the name may follow without a blank: "CD\", "CD..".
+std::optional<std::string_view> ChangeDirArgument(std::string_view line) {
+  const std::string upper = Upper(line);
+  for (std::string_view verb : {"CHDIR", "CD"}) {
+    if (!std::string_view(upper).starts_with(verb)) continue;
+    std::string_view rest = line.substr(verb.size());
+    if (rest.empty()) return rest;
+    const char next = rest.front();
+    if (next == ' ' || next == '\t' || next == '\\' || next == '.') return Trim(rest);
+  }
+  return std::nullopt;
+}
+
+bool IsExit(std::string_view line) {
+  const std::string word = Upper(line.substr(0, line.find_first_of(" \t")));
+  return word == "EXIT";
+}
+
+void ChangeDir(std::string_view argument) {
+  if (argument.empty()) {
+    Write(CurrentDirText() + "\n");
+    return;
+  }
+  const host::ResolvedPath dir = host::Resolve(host::HostDrives(), argument);
+  if (dir.status != host::PathStatus::Ok || !dir.isDirectory || chdir(dir.host.c_str()) != 0)
+    Write("Invalid directory\n");
+}
+
+// The user's line through the host shell, in this interpreter's current
+// directory; Ctrl-C and Ctrl-\ are the child's while it runs.
+void RunInShell(const std::string& line) {
+  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  char sh[] = "sh", dashC[] = "-c";
+  std::string command = line;
+  char* argv[] = {sh, dashC, command.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ) == 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  } else {
+    Write("Bad command or file name\n");
+  }
+  posix_spawnattr_destroy(&attr);
+
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+}
+
+void OnInterrupt(int) {}
+
+// The next piece of input, into `pending`. False at the end of input;
+// `interrupted` when Ctrl-C came first. SIGINT stays blocked but while
+// waiting, so one that comes just before the wait still ends it.
+bool ReadMore(std::string& pending, bool& interrupted, const sigset_t& waitMask) {
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  if (ppoll(&in, 1, nullptr, &waitMask) < 0) {
+    if (errno != EINTR) return false;
+    interrupted = true;
+    return true;
+  }
+  char buf[512];
+  ssize_t n;
+  while ((n = read(STDIN_FILENO, buf, sizeof buf)) < 0 && errno == EINTR) {
+  }
+  if (n <= 0) return false;
+  pending.append(buf, static_cast<size_t>(n));
+  return true;
+}
+
+}  // namespace
+
+int RunInteractive() {
+  // Ctrl-C at the prompt gives a fresh prompt; Ctrl-\ is ignored there.
+  struct sigaction interrupt {}, ignore {};
+  interrupt.sa_handler = OnInterrupt;
+  sigemptyset(&interrupt.sa_mask);
+  sigaction(SIGINT, &interrupt, nullptr);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGQUIT, &ignore, nullptr);
+  sigset_t sigint, waitMask;
+  sigemptyset(&sigint);
+  sigaddset(&sigint, SIGINT);
+  sigprocmask(SIG_BLOCK, &sigint, &waitMask);
+  sigdelset(&waitMask, SIGINT);
+
+  std::string pending;  // read but not yet taken as lines
+  bool blankFirst = false;
+  for (;;) {
+    Write(std::string(blankFirst ? "\n" : "") + CurrentDirText() + ">");
+    blankFirst = false;
+    size_t end;
+    bool interrupted = false;
+    while (!interrupted && (end = pending.find('\n')) == std::string::npos) {
+      if (!ReadMore(pending, interrupted, waitMask)) {
+        Write("\n");
+        return 0;  // end of input leaves as EXIT does
+      }
+    }
+    if (interrupted) {
+      pending.clear();
+      Write("\n");
+      continue;
+    }
+    const std::string raw = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    const std::string_view line = Trim(raw);
+    if (line.empty()) continue;
+    if (IsExit(line)) return 0;
+    if (auto argument = ChangeDirArgument(line))
+      ChangeDir(*argument);
+    else
+      RunInShell(std::string(line));
+    blankFirst = true;
+  }
+}
+
+}  // namespace vor::command

@@ -1,0 +1,111 @@
+// The drive table and the DOS form of host directories.
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "host/dos/dos_path.h"
+
+namespace vor::host {
+
+namespace {
+
+std::optional<std::string> RealDirectory(const char* path) {
+  char buf[PATH_MAX];
+  if (!realpath(path, buf)) return std::nullopt;
+  struct stat st;
+  if (stat(buf, &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return std::string(buf);
+}
+
+// Whether `root` is `path` or a leading run of its components.
+bool IsUnder(std::string_view path, std::string_view root) {
+  if (root == "/") return !path.empty() && path.front() == '/';
+  if (path.substr(0, root.size()) != root) return false;
+  return path.size() == root.size() || path[root.size()] == '/';
+}
+
+std::unique_ptr<Drives>& Table() {
+  static std::unique_ptr<Drives> table;
+  return table;
+}
+
+}  // namespace
+
+Drives Drives::FromEnvironment() {
+  std::vector<Drive> drives;
+  for (char letter = 'C'; letter <= 'Z'; ++letter) {
+    std::string var = std::string("VOR_DRIVE_") + letter;
+    const char* value = getenv(var.c_str());
+    if (letter == 'C' && (!value || !*value)) value = "/";
+    if (!value || !*value) continue;
+    if (auto root = RealDirectory(value)) drives.push_back({letter, *root});
+  }
+  return Drives(std::move(drives));
+}
+
+const Drive* Drives::Find(char letter) const {
+  if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+  for (const Drive& d : drives_)
+    if (d.letter == letter) return &d;
+  return nullptr;
+}
+
+const Drive* Drives::DriveOf(std::string_view hostPath) const {
+  const Drive* best = nullptr;
+  for (const Drive& d : drives_)
+    if (IsUnder(hostPath, d.root) && (!best || d.root.size() > best->root.size())) best = &d;
+  return best;
+}
+
+const Drives& HostDrives() {
+  if (!Table()) ReloadDrives();
+  return *Table();
+}
+
+void ReloadDrives() { Table() = std::make_unique<Drives>(Drives::FromEnvironment()); }
+
+std::string DosPlace::Text() const { return std::string(1, drive) + ":\\" + path; }
+
+std::optional<DosPlace> PlaceOf(const Drives& drives, std::string_view hostDir) {
+  auto real = RealDirectory(std::string(hostDir).c_str());
+  if (!real) return std::nullopt;
+  const Drive* drive = drives.DriveOf(*real);
+  if (!drive) return std::nullopt;
+  DosPlace place{drive->letter, ""};
+  std::string parent = drive->root;
+  std::string_view rest = std::string_view(*real).substr(drive->root == "/" ? 0 : drive->root.size());
+  while (!rest.empty()) {
+    rest.remove_prefix(1);  // the "/"
+    std::size_t sep = rest.find('/');
+    std::string name(rest.substr(0, sep));
+    rest = sep == std::string_view::npos ? std::string_view() : rest.substr(sep);
+    if (!place.path.empty()) place.path += '\\';
+    place.path += DosNameIn(parent, name);
+    parent = (parent == "/" ? "" : parent) + "/" + name;
+  }
+  return place;
+}
+
+std::optional<DosPlace> CurrentPlace(const Drives& drives) {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return std::nullopt;
+  return PlaceOf(drives, buf);
+}
+
+std::string StartupRefusal(const Drives& drives) {
+  char buf[PATH_MAX];
+  std::string cwd = getcwd(buf, sizeof buf) ? buf : "the current directory";
+  auto place = CurrentPlace(drives);
+  if (!place)
+    return "vor: " + cwd + " lies outside every DOS drive; set VOR_DRIVE_C to a directory above it";
+  if (place->path.size() > kMaxDosPath)
+    return "vor: " + cwd + " is too deep for DOS (" + place->Text() +
+           " is longer than 63 characters after \":\\\"); set VOR_DRIVE_C to a directory nearer to it";
+  return "";
+}
+
+}  // namespace vor::host

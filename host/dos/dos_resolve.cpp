@@ -1,0 +1,255 @@
+// DOS paths to host paths, component by component.
+
+#include <errno.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "host/dos/dos_path.h"
+
+namespace vor::host {
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::string UpperText(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+std::string_view DropTrailingBlanks(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+struct Parsed {
+  char drive = 0;  // 0: none given
+  bool rooted = false;
+  std::vector<std::string_view> parts;
+};
+
+Parsed Parse(std::string_view path) {
+  Parsed p;
+  if (path.size() >= 2 && path[1] == ':') {
+    p.drive = Upper(path[0]);
+    path.remove_prefix(2);
+  }
+  if (!path.empty() && (path.front() == '\\' || path.front() == '/')) {
+    p.rooted = true;
+    path.remove_prefix(1);
+  }
+  if (path.empty()) return p;
+  while (true) {
+    std::size_t sep = path.find_first_of("\\/");
+    p.parts.push_back(path.substr(0, sep));
+    if (sep == std::string_view::npos) break;
+    path.remove_prefix(sep + 1);
+  }
+  return p;
+}
+
+// Where a walk through the directories has got to.
+struct Walk {
+  const Drive* drive = nullptr;
+  std::vector<std::string> host;  // host names below the root
+  std::vector<std::string> dos;   // their DOS names
+  int err = 0;                    // errno of a directory that could not be read
+
+  std::string HostPath() const {
+    std::string out = drive->root == "/" ? "" : drive->root;
+    for (const std::string& h : host) out += "/" + h;
+    return out.empty() ? "/" : out;
+  }
+  std::string DosText() const {
+    std::string out = std::string(1, drive->letter) + ":\\";
+    for (std::size_t i = 0; i < dos.size(); ++i) out += (i ? "\\" : "") + dos[i];
+    return out;
+  }
+};
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return (dir == "/" ? "" : dir) + "/" + name;
+}
+
+// The entry a component names: its DOS name, its host name ignoring
+// case (an exact match first), or the name cut to 8.3.
+const DosName* Match(const std::vector<DosName>& names, std::string_view part) {
+  auto byDos = [&](const std::string& dos) -> const DosName* {
+    auto it = std::lower_bound(names.begin(), names.end(), dos,
+                               [](const DosName& n, const std::string& d) { return n.dos < d; });
+    return it != names.end() && it->dos == dos ? &*it : nullptr;
+  };
+  std::string up = UpperText(part);
+  if (const DosName* n = byDos(up)) return n;
+  const DosName* caseless = nullptr;
+  for (const DosName& n : names) {
+    if (n.host == part) return &n;
+    if (SameIgnoringCase(n.host, part) && (!caseless || n.host < caseless->host)) caseless = &n;
+  }
+  if (caseless) return caseless;
+  std::string cut = CutTo83(part);
+  return cut != up ? byDos(cut) : nullptr;
+}
+
+bool IsDir(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Sets the start of a walk from the drive and rootedness of a path.
+PathStatus Start(const Drives& drives, const Parsed& p, Walk& w) {
+  std::optional<DosPlace> cwd;
+  char cwdBuf[PATH_MAX];
+  const Drive* cwdDrive = nullptr;
+  std::string cwdReal;
+  if (getcwd(cwdBuf, sizeof cwdBuf)) {
+    cwdReal = cwdBuf;
+    cwdDrive = drives.DriveOf(cwdReal);
+  }
+  w.drive = p.drive ? drives.Find(p.drive) : cwdDrive;
+  if (!w.drive) return PathStatus::PathNotFound;
+  if (p.rooted || w.drive != cwdDrive) return PathStatus::Ok;
+  // Relative to the current directory: walk its host names from the root.
+  std::string_view rest = std::string_view(cwdReal).substr(w.drive->root == "/" ? 0 : w.drive->root.size());
+  std::string parent = w.drive->root;
+  while (!rest.empty()) {
+    rest.remove_prefix(1);
+    std::size_t sep = rest.find('/');
+    std::string name(rest.substr(0, sep));
+    rest = sep == std::string_view::npos ? std::string_view() : rest.substr(sep);
+    w.dos.push_back(DosNameIn(parent, name));
+    w.host.push_back(name);
+    parent = Join(parent, name);
+  }
+  return PathStatus::Ok;
+}
+
+// Walks the directory components parts[0 .. count).
+PathStatus WalkDirs(const Parsed& p, std::size_t count, Walk& w) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string_view part = DropTrailingBlanks(p.parts[i]);
+    if (part == ".") continue;
+    if (part == "..") {
+      if (w.host.empty()) return PathStatus::PathNotFound;
+      w.host.pop_back();
+      w.dos.pop_back();
+      continue;
+    }
+    if (part.empty()) return PathStatus::PathNotFound;
+    std::string dir = w.HostPath();
+    auto names = DosNamesOf(dir);
+    if (!names) {
+      w.err = errno;
+      return PathStatus::PathNotFound;
+    }
+    const DosName* n = Match(*names, part);
+    if (!n || !IsDir(Join(dir, n->host))) return PathStatus::PathNotFound;
+    w.host.push_back(n->host);
+    w.dos.push_back(n->dos);
+  }
+  return PathStatus::Ok;
+}
+
+ResolvedPath ResolveImpl(const Drives& drives, std::string_view dosPath, bool forCreate) {
+  ResolvedPath r;
+  if (DropTrailingBlanks(dosPath).empty()) {
+    r.status = PathStatus::BadName;
+    return r;
+  }
+  Parsed p = Parse(dosPath);
+  Walk w;
+  if ((r.status = Start(drives, p, w)) != PathStatus::Ok) return r;
+  // The drive or directory itself: "C:\", "C:", "." or "WORK\..".
+  std::string_view last = p.parts.empty() ? std::string_view(".") : DropTrailingBlanks(p.parts.back());
+  if (last.empty() && p.parts.size() == 1 && p.rooted) last = ".";
+  std::size_t dirs = p.parts.empty() ? 0 : p.parts.size() - 1;
+  r.status = WalkDirs(p, dirs, w);
+  r.hostErrno = w.err;
+  if (r.status != PathStatus::Ok) return r;
+  if (last == "." || last == "..") {
+    Parsed self;
+    self.parts = {last};
+    if ((r.status = WalkDirs(self, 1, w)) != PathStatus::Ok) return r;
+    r.exists = r.isDirectory = true;
+    r.host = w.HostPath();
+    r.dos = w.DosText();
+    if (!w.host.empty()) {
+      r.hostName = w.host.back();
+      r.name = w.dos.back();
+      w.host.pop_back();
+      w.dos.pop_back();
+    }
+    r.hostDir = w.HostPath();
+    return r;
+  }
+  if (last.empty()) {
+    r.status = PathStatus::BadName;
+    return r;
+  }
+  r.hostDir = w.HostPath();
+  auto names = DosNamesOf(r.hostDir);
+  if (!names) {
+    r.hostErrno = errno;
+    r.status = PathStatus::PathNotFound;
+    return r;
+  }
+  std::string prefix = w.DosText();
+  if (prefix.back() != '\\') prefix += '\\';
+  if (const DosName* n = Match(*names, last)) {
+    r.exists = true;
+    r.hostName = n->host;
+    r.name = n->dos;
+    r.host = Join(r.hostDir, n->host);
+    r.dos = prefix + n->dos;
+    r.isDirectory = IsDir(r.host);
+    return r;
+  }
+  if (!forCreate) {
+    r.status = PathStatus::FileNotFound;
+    return r;
+  }
+  std::string cut = CutTo83(last);
+  if (!IsDosFileName(last) || !IsDosFileName(cut)) {
+    r.status = PathStatus::BadName;
+    return r;
+  }
+  r.name = r.hostName = cut;
+  r.host = Join(r.hostDir, cut);
+  r.dos = prefix + cut;
+  return r;
+}
+
+}  // namespace
+
+ResolvedPath Resolve(const Drives& drives, std::string_view dosPath) { return ResolveImpl(drives, dosPath, false); }
+
+ResolvedPath ResolveForCreate(const Drives& drives, std::string_view dosPath) {
+  return ResolveImpl(drives, dosPath, true);
+}
+
+ResolvedPattern ResolvePattern(const Drives& drives, std::string_view dosPath) {
+  ResolvedPattern r;
+  Parsed p = Parse(dosPath);
+  Walk w;
+  if ((r.status = Start(drives, p, w)) != PathStatus::Ok) return r;
+  std::size_t dirs = p.parts.empty() ? 0 : p.parts.size() - 1;
+  if ((r.status = WalkDirs(p, dirs, w)) != PathStatus::Ok) return r;
+  r.hostDir = w.HostPath();
+  r.place.drive = w.drive->letter;
+  for (std::size_t i = 0; i < w.dos.size(); ++i) r.place.path += (i ? "\\" : "") + w.dos[i];
+  if (!p.parts.empty()) r.pattern = std::string(DropTrailingBlanks(p.parts.back()));
+  return r;
+}
+
+}  // namespace vor::host

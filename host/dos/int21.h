@@ -1,0 +1,48 @@
+#pragma once
+// The INT 21h functions VOR asks DOS for, served from the host: 19h get
+// current drive, 1Ah set and 2Fh get the disk transfer area, 47h get
+// current directory, 4Eh find first and 4Fh find next.
+//
+// Memory: a segment names one text of the program, bound to it for as
+// long as the program needs (BindText/UnbindText); offsets count bytes
+// into that text. Segment 0 is the program's own prefix, 256 bytes,
+// where the transfer area starts out (0000:0080h), as in DOS.
+//
+// A search keeps its state in the 21 reserved bytes of the caller's
+// transfer area alone: the drive, the name pattern in its 11-character
+// form, the attribute mask, the id of a snapshot of the directory taken
+// at find first, and the index of the next entry. Later changes to the
+// directory do not disturb a search under way, and searches never meet.
+
+#include <cstdint>
+#include <string>
+
+namespace vor::host {
+
+struct CpuRegs {
+  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, flags = 0, ds = 0, es = 0;
+};
+
+constexpr std::uint16_t kCarry = 0x0001;
+
+// Runs one request. Carry set on failure with the DOS error in ax
+// (2 file not found, 3 path not found, 0Fh bad drive, 12h no more
+// files, 1 an unknown function, 9 a bad memory address).
+void Int21(CpuRegs& regs);
+
+// The segment registers as they stand between requests.
+std::uint16_t& SegmentDs();
+std::uint16_t& SegmentEs();
+
+// A fresh segment for `text`; the text must outlive the binding and must
+// not change its length meanwhile.
+std::uint16_t BindText(std::string& text);
+void UnbindText(std::uint16_t segment);
+
+// How many snapshots of searches are kept at most: a search abandoned
+// before its end keeps one until this many newer searches have begun.
+constexpr std::size_t kMaxSearches = 4096;
+// Searches under way (for tests).
+std::size_t LiveSearches();
+
+}  // namespace vor::host

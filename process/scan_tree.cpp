@@ -1,0 +1,67 @@
+// The walk over an extracted tree: SCAN on every directory after its
+// subdirectories, then its files deleted and the directory removed.
+
+#include <cstdint>
+#include <string>
+
+#include "dos/current_dir.h"
+#include "dos/dir_search.h"
+#include "dos/files.h"
+#include "process/passes.h"
+#include "process/run_command.h"
+
+namespace vor {
+
+namespace {
+
+std::string ScanCommand(const Settings& set, const std::string& dir) {
+  std::string command = "SCAN " + dir + " /NOPAUSE";
+  if (set.ScanAll == "Yes") command += " /A ";
+  if (set.SkipMemCheck == "Yes") command += " /NOMEM ";
+  if (set.SkipReport == "No") {
+    const std::string current = dos::CurrentDir(dos::CurrentDrive());
+    command += " /REPORT " + current;
+    if (current.empty() || current.back() != '\\') command += "\\";
+    command += "VIRUS.RPT";
+  }
+  return command;
+}
+
+}  // namespace
+
+void ScanTree(Vor& vor, const std::string& searchText) {
+  // Each level keeps a search of its own, so the deeper levels and the
+  // removals below leave this one where it was.
+  dos::DtaText dta;
+  std::int16_t done = 0;
+  dos::DirEntry entry;
+  std::string SearchText;
+  std::string FoundDir;
+  std::string LastScanned;
+
+  dos::FindFirst(searchText, dta, done);
+  while (done == 0) {
+    dos::ParseDta(dta, entry);
+    if (entry.Name.empty() || entry.Name.front() != '.') {
+      if (entry.Attribute & 16) {
+        SearchText = searchText;
+        if (SearchText.find('\\') == std::string::npos) SearchText.insert(0, "\\");
+        while (SearchText.back() != '\\') SearchText.pop_back();
+        // The name keeps its padding: DOS ignores blanks at the end of a
+        // path component, and FoundDir drops them for the command line.
+        SearchText += entry.Name + "\\*.*";
+        FoundDir = dos::StripChars(std::string_view(SearchText).substr(0, SearchText.size() - 4), " ");
+        ScanTree(vor, SearchText);
+      }
+      if (!FoundDir.empty() && FoundDir != LastScanned) {
+        RunCommand(vor, ScanCommand(vor.state.settings, FoundDir));
+        vor.trap.Step([&] { vor.files.DeletePattern(FoundDir + "\\*.*"); });
+        vor.trap.Step([&] { vor.files.RemoveDir(FoundDir); });
+        LastScanned = FoundDir;
+      }
+    }
+    dos::FindNext(dta, done);
+  }
+}
+
+}  // namespace vor

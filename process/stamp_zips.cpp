@@ -1,0 +1,98 @@
+// The stamping pass: PKZIP adds the null file to every archive and sets
+// its comment, with the progress in the current-file panel.
+
+#include <string>
+
+#include "host/dos/dos_path.h"
+#include "process/passes.h"
+#include "process/run_command.h"
+#include "process/zip_name.h"
+
+namespace vor {
+
+namespace {
+
+constexpr const char* kWorking = "Working ";
+constexpr const char* kCompleted = "Completed";
+// Same width as "Completed", so it covers "Working " and any older text.
+constexpr const char* kFailed = "Failed   ";
+
+// A command that names an outside file: the name goes into the command
+// line only when DOS would take it as a file name, so that a setting can
+// never add a redirection or a second argument. A refused name is shown
+// as error 64 and the command is not run.
+bool RunNaming(Vor& vor, const std::string& file, const std::string& command) {
+  if (!host::IsDosPath(file)) {
+    vor.trap.Step([] { Trap::Raise(64); });
+    return false;
+  }
+  return RunCommand(vor, command);
+}
+
+void ShowResult(Screen& s, int row, const char* done, bool ran) {
+  s.Locate(row, 32, CursorShow::Hidden);
+  s.SetColour(12, 1);
+  s.Print(ran ? done : kFailed);
+}
+
+}  // namespace
+
+void StampZips(Vor& vor, const std::string& /*directory*/, const std::vector<std::string>& ZipList,
+               std::uint16_t ZipCount) {
+  Screen& s = vor.screen;
+  const Settings& set = vor.state.settings;
+  const std::string& nullFile = vor.state.NullFile;
+  const bool sound = set.AllowSound == "Yes";
+
+  s.SetColour(14, 1);
+  s.Locate(22, 11, CursorShow::Hidden);
+  s.Print("Processing files");
+
+  for (std::size_t i = 1; i <= ZipCount && i < ZipList.size(); ++i) {
+    const std::string& entry = ZipList[i];
+    const std::string name = ZipName(entry);
+    if (sound) s.Beep();
+
+    s.Locate(16, 19, CursorShow::Hidden);
+    s.SetColour(14, 1);
+    s.Print(std::string(19, ' '));
+    s.Locate(18, 31, CursorShow::Hidden);
+    s.SetColour(12, 1);
+    s.Print(std::string(18, ' '));
+    s.Locate(19, 31, CursorShow::Hidden);
+    s.Print(std::string(18, ' '));
+    s.Locate(20, 31, CursorShow::Hidden);
+    s.Print(std::string(18, ' '));
+
+    s.Locate(16, 19, CursorShow::Hidden);
+    s.SetColour(14, 1);
+    s.Print(entry);
+
+    s.Locate(18, 32, CursorShow::Hidden);
+    s.SetColour(28, 1);
+    s.Print(kWorking);
+    bool ran = RunNaming(vor, nullFile, "PKZIP -!a " + name + " " + nullFile + " > NUL");
+    ShowResult(s, 18, kCompleted, ran);
+
+    if (set.AddComment == "Yes") {
+      s.Locate(19, 32, CursorShow::Hidden);
+      s.SetColour(28, 1);
+      s.Print(kWorking);
+      if (sound) s.Beep();
+      ran = RunNaming(vor, set.CommentFile,
+                      "PKZIP -z " + name + " < " + set.CommentFile + " > NUL");
+      ShowResult(s, 19, kCompleted, ran);
+    } else {
+      ran = RunCommand(vor, "PKZIP -z " + name + " < NUL" + " > NUL");
+      ShowResult(s, 19, "None", ran);
+    }
+
+    s.Locate(20, 32, CursorShow::Hidden);
+    s.SetColour(12, 1);
+    s.Print(set.UseScan == "Yes" ? "Active   " : "Inactive ");
+
+    s.Pause(1);
+  }
+}
+
+}  // namespace vor

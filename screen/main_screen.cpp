@@ -1,0 +1,126 @@
+#include "screen/main_screen.h"
+
+#include <string>
+
+namespace vor {
+
+namespace {
+
+std::string Run(int count, char ch) { return std::string(static_cast<size_t>(count), ch); }
+
+constexpr char kDoubleRule = '\xCD';
+constexpr char kSingleRule = '\xC4';
+constexpr char kDivider = '\xBA';
+constexpr char kTopTee = '\xCB';
+constexpr char kBottomTee = '\xCA';
+constexpr char kLeftMeet = '\xB6';   // left panel rule meets the divider
+constexpr char kRightMeet = '\xC7';  // right panel rule leaves it
+
+bool IsYes(const std::string& flag) { return flag == "Yes"; }
+std::string YesNo(bool yes) { return yes ? "Yes" : "No"; }
+
+struct SettingLine {
+  int row;
+  int col;
+  const char* label;
+  std::string value;
+};
+
+}  // namespace
+
+void DrawMainScreen(Vor& vor, std::string directory) {
+  Screen& s = vor.screen;
+  const Settings& set = vor.state.settings;
+  auto at = [&s](int row, int col) { s.Locate(row, col, CursorShow::Hidden); };
+
+  s.DrawTitle();
+  s.DrawBox(5, 1, 23, 80, 9, 1);
+
+  s.SetColour(0, 1);
+  for (int row = 8; row <= 20; ++row) {
+    at(row, 50);
+    s.Print(std::string(1, kDivider));
+  }
+
+  // The label and the directory are two texts: a directory too long for
+  // the rest of row 6 moves whole to row 7, under the rule painted next.
+  at(6, 3);
+  s.SetColour(15, 0);
+  s.Print(" Current Directory: ");
+  s.SetColour(14, 1);
+  s.Print(" ");
+  s.Print(directory);
+
+  s.SetColour(0, 1);
+  at(7, 2);
+  s.Print(Run(48, kDoubleRule));
+  s.PrintLine(kTopTee + Run(29, kDoubleRule));
+  at(21, 2);
+  s.Print(Run(48, kDoubleRule));
+  s.PrintLine(kBottomTee + Run(29, kDoubleRule));
+  at(15, 2);
+  s.Print(Run(48, kSingleRule));
+  s.Print(std::string(1, kLeftMeet));
+  at(11, 50);
+  s.Print(kRightMeet + Run(29, kSingleRule));
+
+  s.SetColour(15, 0);
+  at(8, 3);
+  s.Print(" Current Settings: ");
+  // The memory-checking and report flags are stored inverted; the panel
+  // shows the user's own answer.
+  const bool scan = IsYes(set.UseScan);
+  const SettingLine lines[] = {
+      {9, 7, "\xFE Add ZIP comment   =  ", IsYes(set.AddComment) ? set.CommentFile : "No"},
+      {10, 7, "\xFE Allow sound       =  ", YesNo(IsYes(set.AllowSound))},
+      {11, 7, "\xFE Use virus SCAN    =  ", YesNo(scan)},
+      {12, 9, "\xF9 Memory Checking =  ", scan ? YesNo(!IsYes(set.SkipMemCheck)) : "N/A"},
+      {13, 9, "\xF9 Scan data files =  ", scan ? YesNo(IsYes(set.ScanAll)) : "N/A"},
+      {14, 9, "\xF9 Generate Report =  ", scan ? YesNo(!IsYes(set.SkipReport)) : "N/A"},
+  };
+  for (const SettingLine& line : lines) {
+    s.SetColour(15, 1);
+    at(line.row, line.col);
+    s.Print(line.label);
+    s.SetColour(12, 1);
+    s.PrintLine(line.value);
+  }
+
+  s.SetColour(15, 1);
+  at(8, 52);
+  s.Print("Number of .ZIP files found");
+  at(9, 52);
+  s.Print("in current directory");
+  at(10, 52);
+  s.Print("=> ");
+
+  s.SetColour(15, 0);
+  at(12, 55);
+  s.Print(" Command Menu ");
+  s.SetColour(15, 1);
+  const char* const commands[] = {"[1] Start processing", "[2] Change settings", "[3] List ZIP files",
+                                  "[4] Shell to DOS", "[5] Exit program"};
+  for (int i = 0; i < 5; ++i) {
+    at(14 + i, 55);
+    s.Print(commands[i]);
+  }
+
+  s.SetColour(15, 0);
+  at(16, 3);
+  s.Print(" Current File: ");
+  s.SetColour(15, 1);
+  at(18, 4);
+  s.Print("Authenticity Verification: ");
+  at(19, 4);
+  s.Print("Include ZIP comment (-z) : ");
+  at(20, 4);
+  s.Print("McAfee's Virus SCANning  : ");
+
+  s.SetColour(15, 1);
+  at(20, 55);
+  s.Print("Select: ");
+  at(22, 2);
+  s.Print(" Status: ");
+}
+
+}  // namespace vor

@@ -1,0 +1,79 @@
+#include "screen/zip_list.h"
+
+#include <algorithm>
+#include <string>
+
+namespace vor {
+
+namespace {
+
+constexpr int kZone = 14;
+const std::string kRule(77, '\xC4');
+
+// Prints `text`, then moves on to the next 14-column print zone when the
+// row still has room for the gap and one more whole zone, else ends the
+// row: five 13-character entries to a row.
+void PrintZoned(Screen& s, const std::string& text) {
+  s.Print(text);
+  const int c = s.Model().col - 1;
+  const int gap = kZone - c % kZone;
+  if (kCols - c >= gap + kZone)
+    s.Print(std::string(static_cast<size_t>(gap), ' '));
+  else if (c != 0)
+    s.PrintLine();
+}
+
+// The directory the search ran in: the search text without "*.ZIP" and
+// without the backslash before it, which stays only at a drive's root.
+std::string SearchDirectory(const std::string& search) {
+  std::string dir = search;
+  const std::string pattern = "*.ZIP";
+  if (dir.size() >= pattern.size() && dir.compare(dir.size() - pattern.size(), pattern.size(), pattern) == 0)
+    dir.resize(dir.size() - pattern.size());
+  if (!dir.empty() && dir.back() == '\\' && !(dir.size() == 3 && dir[1] == ':')) dir.pop_back();
+  return dir;
+}
+
+}  // namespace
+
+void ShowZipList(Vor& vor, const std::string& search, const std::vector<std::string>& ZipList,
+                 std::uint16_t ZipCount) {
+  Screen& s = vor.screen;
+  s.SetColour(15, 0);
+  s.ClearScreen();
+  s.PrintLine();
+
+  s.Print("  Current Directory: ");
+  s.SetColour(9, 1);
+  s.Print(" \xB0\xB1\xB2\xDB ");
+  s.SetColour(12, 1);
+  s.Print(SearchDirectory(search));
+  s.SetColour(9, 1);
+  s.PrintLine(" \xDB\xB2\xB1\xB0 ");
+
+  s.SetColour(8, 0);
+  s.PrintLine();
+  s.Print("\xC0");
+  s.Print(kRule);
+  s.PrintLine("\xD9");
+
+  s.SetColour(15, 0);
+  // Slots past the end of the table are never read.
+  const size_t count = std::min<size_t>(ZipCount, ZipList.empty() ? 0 : ZipList.size() - 1);
+  for (size_t i = 1; i <= count; ++i) {
+    s.Print(" ");
+    PrintZoned(s, ZipList[i]);
+  }
+  if (count % 5 != 0) s.PrintLine();
+
+  s.SetColour(8, 0);
+  s.Print("\xDA");
+  s.Print(kRule);
+  s.PrintLine("\xBF");
+  s.PrintLine();
+
+  s.HitAnyKey(std::string(29, ' ') + "\xAF ", " \xAE", 31, 12, 0, /*lineEnd=*/true,
+              /*hideCursor=*/true);
+}
+
+}  // namespace vor

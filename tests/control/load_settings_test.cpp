@@ -1,0 +1,207 @@
+#include "control/load_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "control/settings_file.h"
+#include "tests/control/vor_rig.h"
+
+namespace vor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::InChild;
+using testing::RowText;
+using testing::VorRig;
+
+const Settings kExample{"Yes", "COMMENT.TXT", "Yes", "No", "No", "No", "Yes", "Yes", ""};
+const std::string kWritten = SettingsFileBytes(kExample);
+
+// The trap's key, then a menu that answers No, No, Yes, Yes, confirms and
+// saves, and its key.
+const std::string kTrapAndSave = "-NNYYYY-";
+const Settings kSavedByMenu{"No", "", "No", "", "", "", "Yes", "Yes", ""};
+
+std::string Bytes(const Settings& s) { return SettingsFileBytes(s); }
+
+TEST(LoadSettings, ReadsEveryShapeOfAGoodFileWithoutTheTrap) {
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"as written", kWritten},
+      {"one value a line",
+       "\"Yes\"\r\n\"COMMENT.TXT\"\r\n\"Yes\"\r\n\"No\"\r\n\"No\"\r\n\"No\"\r\n\"Yes\"\r\n"
+       "\"Yes\"\r\n\"\"\r\n"},
+      {"all on one line", "\"Yes\",\"COMMENT.TXT\",\"Yes\",\"No\",\"No\",\"No\",\"Yes\",\"Yes\",\"\""},
+      {"unquoted", "Yes,COMMENT.TXT,Yes,No\r\nNo,No,Yes,Yes\r\n\r\n"},
+      {"no line end at the end", kWritten.substr(0, kWritten.size() - 2)},
+      {"10 MB after the ninth value", kWritten + std::string(10 << 20, '\x1A')},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    VorRig rig;
+    rig.dir.Write("VOR.CFG", bytes);
+    rig.dir.Write("VOR.PRO", "an old null file");
+    LoadSettings(rig.vor);
+    EXPECT_EQ(Bytes(rig.settings()), kWritten);
+    EXPECT_TRUE(rig.trapCodes.empty());
+    EXPECT_EQ(rig.vor.state.NullFile, "VOR.PRO");
+    EXPECT_EQ(rig.dir.Read("VOR.PRO"), "");  // the default is emptied
+    EXPECT_EQ(rig.trap.Armed(), Handler::ConfigMissingTrap);
+    EXPECT_FALSE(rig.files.IsOpen(1));
+  }
+}
+
+TEST(LoadSettings, ALowerCaseYesIsNotYes) {
+  VorRig rig;
+  rig.dir.Write("VOR.CFG", "\"yes\",\"\",\"No\",\"\"\r\n\"\",\"\",\"No\",\"yes\"\r\n\"ALT.PRO\"\r\n");
+  LoadSettings(rig.vor);
+  EXPECT_EQ(rig.settings().AddComment, "yes");
+  EXPECT_EQ(rig.vor.state.NullFile, "ALT.PRO");  // "yes" does not choose VOR.PRO
+  EXPECT_TRUE(fs::exists(rig.dir.path() / "ALT.PRO"));
+  EXPECT_FALSE(fs::exists(rig.dir.path() / "VOR.PRO"));
+}
+
+TEST(LoadSettings, TheTrapScreen) {
+  VorRig rig;
+  rig.console.TypeText(kTrapAndSave);
+  LoadSettings(rig.vor);
+  ASSERT_EQ(rig.TrapScreens(), 1);
+  const ScreenModel& m = rig.console.atKey.at(0);
+  EXPECT_EQ(testing::RowTrimmed(m, 1), "");
+  EXPECT_EQ(testing::RowTrimmed(m, 2), testing::kTrapHeading);
+  EXPECT_EQ(m.At(2, 5).fg, 12);
+  EXPECT_EQ(testing::RowTrimmed(m, 4), "             Please configure VOR before proceeding");
+  EXPECT_EQ(m.At(4, 14).fg, 15);
+  EXPECT_EQ(testing::RowTrimmed(m, 7), "                        \xAF Hit Any Key \xAE");
+  EXPECT_EQ(m.At(7, 25).fg, 28);
+  EXPECT_EQ(m.At(7, 27).fg, 15);
+  EXPECT_EQ(m.At(7, 39).fg, 28);
+  EXPECT_EQ(m.At(7, 39).bg, 0);
+  for (int r : {3, 5, 6, 8, 24}) EXPECT_EQ(testing::RowTrimmed(m, r), "") << r;
+}
+
+struct BadFile {
+  const char* name;
+  std::optional<std::string> bytes;  // nothing: no VOR.CFG
+  int code;
+  std::string commentFile = "";  // the menu's No to [1] keeps what was read
+};
+
+TEST(LoadSettings, AFileWithoutNineValuesGoesThroughTheTrapAndIsReadAnew) {
+  std::string junk;
+  for (int i = 0; i < 5000; ++i) junk.push_back(static_cast<char>(0x80 + (i * 37) % 0x80));
+  const std::vector<BadFile> cases = {
+      {"missing", std::nullopt, 53},
+      {"empty", "", 62},
+      {"too few for the first read", "\"Yes\",\"A.TXT\",\"No\",\"\"\r\n", 62},
+      {"too few for the second read", "\"Yes\",\"A.TXT\",\"No\",\"\"\r\n\"\",\"\",\"No\"\r\n", 62,
+       "A.TXT"},
+      {"binary junk", junk, 62},
+      {"a byte 1Ah before the seventh value",
+       "\"Yes\",\"A.TXT\",\"No\",\"\"\r\n\"\",\"\",\x1A\"No\",\"No\"\r\n\"X.PRO\"\r\n", 62,
+       "A.TXT"},
+      {"10 MB of one value", std::string(10 << 20, 'A'), 62},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VorRig rig;
+    if (c.bytes) rig.dir.Write("VOR.CFG", *c.bytes);
+    rig.console.TypeText(kTrapAndSave);
+    LoadSettings(rig.vor);
+    EXPECT_EQ(rig.trapCodes, std::vector<int>{c.code});
+    EXPECT_EQ(rig.TrapScreens(), 1);
+    Settings saved = kSavedByMenu;
+    saved.CommentFile = c.commentFile;
+    EXPECT_EQ(rig.dir.Read("VOR.CFG"), Bytes(saved));
+    // Every value in its own field, the first five included.
+    EXPECT_EQ(Bytes(rig.settings()), Bytes(saved));
+    EXPECT_EQ(rig.vor.state.NullFile, "VOR.PRO");
+    EXPECT_FALSE(rig.files.IsOpen(1));
+    EXPECT_FALSE(fs::exists(rig.dir.path() / "VOR.$$$"));
+    EXPECT_EQ(rig.console.Unread(), 0u);
+  }
+}
+
+TEST(LoadSettings, ConfirmingWithoutSavingLeadsBackToTheTrapScreen) {
+  VorRig rig;
+  rig.console.TypeText("-NNYYYN-");  // correct, but not saved
+  rig.console.TypeText(kTrapAndSave);
+  LoadSettings(rig.vor);
+  EXPECT_EQ(rig.trapCodes, (std::vector<int>{53, 53}));
+  EXPECT_EQ(rig.TrapScreens(), 2);
+  EXPECT_EQ(rig.dir.Read("VOR.CFG"), Bytes(kSavedByMenu));
+}
+
+TEST(LoadSettings, NoToTheConfirmationRunsTheMenuAgainInsideTheTrap) {
+  VorRig rig;
+  rig.console.TypeText("-YA.TXT\rNNYN");  // not correct
+  rig.console.TypeText("NNYYYY-");
+  LoadSettings(rig.vor);
+  EXPECT_EQ(rig.trapCodes, std::vector<int>{53});
+  EXPECT_EQ(rig.TrapScreens(), 1);
+  EXPECT_EQ(rig.console.atPause.size(), 2u);  // the question screen twice
+  Settings saved = kSavedByMenu;
+  saved.CommentFile = "A.TXT";  // from the first round, kept by No to [1]
+  EXPECT_EQ(Bytes(rig.settings()), Bytes(saved));
+  EXPECT_EQ(rig.dir.Read("VOR.CFG"), Bytes(saved));
+}
+
+TEST(LoadSettings, AFailureInsideTheTrapsMenuEndsTheProgram) {
+  // The disk fills while the menu saves: the old file stays whole and the
+  // new one goes.
+  VorRig rig;
+  const std::string old = "\"Yes\",\"OLD.TXT\"";
+  rig.dir.Write("VOR.CFG", old);
+  rig.console.TypeText(kTrapAndSave);
+  const int status = InChild(
+      [&] {
+        try {
+          LoadSettings(rig.vor);
+        } catch (const FatalStop& stop) {
+          return stop.code == 61 && stop.handlingCode == 62 ? 0 : 1;
+        }
+        return 2;
+      },
+      false, 20);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(rig.dir.Read("VOR.CFG"), old);
+  EXPECT_FALSE(fs::exists(rig.dir.path() / "VOR.$$$"));
+}
+
+TEST(LoadSettings, AnAlternateNullFileThatHoldsDataIsNeitherEmptiedNorTaken) {
+  VorRig rig;
+  rig.dir.Write("VOR.CFG", "\"No\",\"\",\"No\",\"\"\r\n\"\",\"\",\"No\",\"No\"\r\n\"KEEP.TXT\"\r\n");
+  rig.dir.Write("KEEP.TXT", "precious");
+  rig.console.TypeText(kTrapAndSave);  // the menu chooses VOR.PRO
+  LoadSettings(rig.vor);
+  EXPECT_EQ(rig.trapCodes, std::vector<int>{58});
+  EXPECT_EQ(rig.dir.Read("KEEP.TXT"), "precious");
+  EXPECT_EQ(rig.vor.state.NullFile, "VOR.PRO");
+  EXPECT_TRUE(fs::exists(rig.dir.path() / "VOR.PRO"));
+  EXPECT_EQ(rig.settings().AltNullFile, "KEEP.TXT");  // left as it was
+}
+
+TEST(LoadSettings, TheRetriedNullFileIsTheAlternateNameAsTheMenuLeftIt) {
+  VorRig rig;
+  rig.dir.Write("VOR.CFG", "\"No\",\"\",\"No\",\"\"\r\n\"\",\"\",\"No\",\"No\"\r\n\"\"\r\n");
+  rig.console.TypeText("-NNYNother.pro\rYN-");  // confirmed, not saved
+  LoadSettings(rig.vor);
+  EXPECT_EQ(rig.trapCodes, std::vector<int>{52});  // the empty name
+  EXPECT_EQ(rig.vor.state.NullFile, "OTHER.PRO");
+  EXPECT_TRUE(fs::exists(rig.dir.path() / "OTHER.PRO"));
+}
+
+TEST(LoadSettings, AnAlternateNullFileThatIsEmptyOrMissingIsCreated) {
+  for (bool exists : {false, true}) {
+    VorRig rig;
+    rig.dir.Write("VOR.CFG", "\"No\",\"\",\"No\",\"\"\r\n\"\",\"\",\"No\",\"No\"\r\n\"MINE.PRO\"\r\n");
+    if (exists) rig.dir.Write("MINE.PRO");
+    LoadSettings(rig.vor);
+    EXPECT_TRUE(rig.trapCodes.empty());
+    EXPECT_EQ(rig.vor.state.NullFile, "MINE.PRO");
+    EXPECT_EQ(fs::file_size(rig.dir.path() / "MINE.PRO"), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace vor

@@ -1,0 +1,87 @@
+#include "dos/current_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dos/dos_regs.h"
+#include "tests/host/dos/drive_fixture.h"
+
+namespace vor::dos {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Current : public testing::DriveC {};
+
+TEST_F(Current, DriveAndDirectory) {
+  EXPECT_EQ(CurrentDrive(), "C:");
+  EXPECT_EQ(CurrentDir(""), "C:\\");
+  EXPECT_EQ(CurrentDir("").size(), 3u);
+  fs::create_directories(tmp_.path() / "work" / "zips");
+  testing::ChangeDir in(tmp_.path() / "work" / "zips");
+  EXPECT_EQ(CurrentDir(""), "C:\\WORK\\ZIPS");
+  EXPECT_EQ(CurrentDir("c"), "C:\\WORK\\ZIPS");
+  EXPECT_EQ(CurrentDir("C:\\ANYTHING"), "C:\\WORK\\ZIPS");  // only the first character counts
+  EXPECT_EQ(CurrentDir("Q"), "");                           // no such drive
+  EXPECT_EQ(CurrentDir("1"), "");
+
+  setenv("VOR_DRIVE_D", (tmp_.path() / "work").c_str(), 1);
+  host::ReloadDrives();
+  EXPECT_EQ(CurrentDrive(), "D:");  // the longest root holds the current directory
+  EXPECT_EQ(CurrentDir(""), "D:\\ZIPS");
+  EXPECT_EQ(CurrentDir("C"), "C:\\");
+  unsetenv("VOR_DRIVE_D");
+}
+
+TEST(StripChars, RemovesEveryCharacterOfTheSet) {
+  struct Case {
+    const char* text;
+    const char* set;
+    const char* result;
+  } cases[] = {
+      {"C:\\WORK\\VRO-DIR     \\A", " ", "C:\\WORK\\VRO-DIR\\A"},
+      {"two words here", " ", "twowordshere"},
+      {"   ", " ", ""},
+      {"", "abc", ""},
+      {"abc", "", "abc"},
+      {"aAbBcC", "abc", "ABC"},
+      {"banana", "nna", "b"},
+      {"banana", "an", "b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StripChars(c.text, c.set), c.result) << c.text << " / " << c.set;
+}
+
+TEST(SoftwareInterrupt, FlagsMaskCarryAndSegments) {
+  DosRegs r;
+  r.ax = 0x1900;
+  r.flags = 0xFFFF;
+  SoftwareInterrupt(0x21, r, r);
+  EXPECT_EQ(r.flags, 0x0FD4);  // masked on the way in, carry cleared by success
+  EXPECT_EQ(r.ax >> 8, 0x19);
+
+  r.ax = 0x7700;  // no such function
+  SoftwareInterrupt(0x21, r, r);
+  EXPECT_EQ(r.flags & 1, 1);
+
+  r.ax = 0x1900;
+  r.ds = 0x1234;
+  r.es = 0x0042;
+  SoftwareInterrupt(0x21, r, r);
+  EXPECT_EQ(r.ds, 0x1234);
+  DosRegs keep;
+  keep.ax = 0x1900;
+  keep.ds = 0xFFFF;
+  keep.es = 0xFFFF;
+  SoftwareInterrupt(0x21, keep, keep);
+  EXPECT_EQ(keep.ds, 0x1234);  // left as it was
+  EXPECT_EQ(keep.es, 0x0042);
+
+  DosRegsShort s;
+  s.ax = 0x1900;
+  SoftwareInterruptShort(0x10, s, s);  // only INT 21h is served
+  EXPECT_EQ(s.flags & 1, 1);
+}
+
+}  // namespace
+}  // namespace vor::dos

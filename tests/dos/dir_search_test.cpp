@@ -1,0 +1,207 @@
+#include "dos/dir_search.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "dos/dos_regs.h"
+#include "host/dos/int21.h"
+#include "tests/host/dos/drive_fixture.h"
+
+namespace vor::dos {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Found {
+  std::string name;
+  int attribute;
+  bool operator==(const Found&) const = default;
+};
+
+std::vector<std::string> Walk(std::string_view pattern) {
+  std::vector<std::string> names;
+  DtaText dta;
+  std::int16_t done;
+  DirEntry e;
+  for (FindFirst(pattern, dta, done); done == 0; FindNext(dta, done)) {
+    ParseDta(dta, e);
+    names.push_back(e.Name);
+  }
+  return names;
+}
+
+std::pair<std::uint16_t, std::uint16_t> DtaAddress() {
+  DosRegs r;
+  r.ax = 0x2F00;
+  SoftwareInterrupt(0x21, r, r);
+  return {r.es, r.bx};
+}
+
+class Search : public testing::DriveC {};
+
+TEST_F(Search, NothingFoundAndTheEnd) {
+  tmp_.Write("WORK/A.ZIP");
+  auto before = DtaAddress();
+  DtaText dta;
+  std::int16_t done = -1;
+  FindFirst("C:\\WORK\\*.ARJ", dta, done);
+  EXPECT_EQ(done, 1);
+  FindFirst("C:\\NOPE\\*.*", dta, done);
+  EXPECT_EQ(done, 1);
+  FindFirst("C:\\WORK\\*.ZIP", dta, done);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(dta.size(), 43u);
+  FindNext(dta, done);
+  EXPECT_EQ(done, 1);
+  FindNext(dta, done);
+  EXPECT_EQ(done, 1);
+  DtaText empty;
+  FindNext(empty, done);
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(empty, "");
+  EXPECT_EQ(DtaAddress(), before);  // every call puts the transfer area back
+}
+
+TEST_F(Search, DotsInASubdirectoryButNotAtARoot) {
+  tmp_.Write("WORK/b.zip");
+  tmp_.Write("WORK/A.ZIP");
+  tmp_.Write("WORK/README");
+  fs::create_directory(tmp_.path() / "WORK/SUB");
+  EXPECT_EQ(Walk("C:\\WORK\\*.*"),
+            (std::vector<std::string>{".           ", "..          ", "A.ZIP       ", "B.ZIP       ",
+                                      "README      ", "SUB         "}));
+  EXPECT_EQ(Walk("C:\\WORK\\*.ZIP"), (std::vector<std::string>{"A.ZIP       ", "B.ZIP       "}));
+  EXPECT_EQ(Walk("C:\\WORK\\*"),
+            (std::vector<std::string>{".           ", "..          ", "README      ", "SUB         "}));
+  EXPECT_EQ(Walk("C:\\*.*"), (std::vector<std::string>{"WORK        "}));
+  EXPECT_EQ(Walk("\\*.*"), (std::vector<std::string>{"WORK        "}));
+}
+
+TEST_F(Search, ADirectorysOwnPathFindsExactlyThatDirectory) {
+  tmp_.Write("WORK/VRO-DIR/X.TXT");
+  tmp_.Write("WORK/My Long Dir/Y.TXT");
+  DtaText dta;
+  std::int16_t done;
+  DirEntry e;
+  FindFirst("C:\\WORK\\VRO-DIR", dta, done);
+  ASSERT_EQ(done, 0);
+  ParseDta(dta, e);
+  EXPECT_EQ(e.Name, "VRO-DIR     ");
+  EXPECT_EQ(e.Attribute, 0x10);
+  FindNext(dta, done);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(Walk("C:\\WORK\\my long dir"), (std::vector<std::string>{host::HashedAlias("My Long Dir") + "    "}));
+}
+
+TEST_F(Search, InterleavedSearchesGoOnIndependently) {
+  tmp_.Write("T/A/X.TXT");
+  tmp_.Write("T/A/Y.TXT");
+  tmp_.Write("T/B.TXT");
+  tmp_.Write("T/C.TXT");
+  DtaText outer, inner;
+  std::int16_t doneOuter, doneInner;
+  DirEntry e;
+  std::vector<std::string> seen;
+  FindFirst("C:\\T\\*.*", outer, doneOuter);
+  for (; doneOuter == 0; FindNext(outer, doneOuter)) {
+    ParseDta(outer, e);
+    seen.push_back(e.Name);
+    if (e.Name == "A           ") {
+      std::vector<std::string> innerSeen;
+      for (FindFirst("C:\\T\\A\\*.*", inner, doneInner); doneInner == 0; FindNext(inner, doneInner)) {
+        ParseDta(inner, e);
+        innerSeen.push_back(e.Name);
+      }
+      EXPECT_EQ(innerSeen.size(), 4u);
+      // What the outer search already returned goes, as the clean-up does it.
+      fs::remove_all(tmp_.path() / "T/A");
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{".           ", "..          ", "A           ", "B.TXT       ",
+                                            "C.TXT       "}));
+  EXPECT_EQ(host::LiveSearches(), 0u);  // ended searches keep nothing
+}
+
+TEST_F(Search, BlanksOfTwelveCharacterNamesInThePath) {
+  tmp_.Write("WORK/VRO-DIR/A/README.TXT");
+  fs::create_directory(tmp_.path() / "WORK/VRO-DIR/A/X");
+  std::string padded = "C:\\WORK\\VRO-DIR" + std::string(5, ' ') + "\\A" + std::string(11, ' ') + "\\*.*";
+  auto plain = Walk("C:\\WORK\\VRO-DIR\\A\\*.*");
+  EXPECT_EQ(plain.size(), 4u);
+  EXPECT_EQ(Walk(padded), plain);
+}
+
+TEST_F(Search, LinksAreFilesAndEntriesDecodeFromTheHost) {
+  tmp_.Write("D/REAL/F.TXT");
+  fs::create_directory_symlink(tmp_.path() / "D/REAL", tmp_.path() / "D/LINK");
+  tmp_.Write("D/DATA.BIN", std::string(70000, 'x'));
+  tmp_.Write("D/RO.TXT");
+  fs::permissions(tmp_.path() / "D/RO.TXT", fs::perms::owner_read);
+  // 31 December 2045, 23:59:58 local time: bit 15 set in both words.
+  struct tm tm {};
+  tm.tm_year = 2045 - 1900;
+  tm.tm_mon = 11;
+  tm.tm_mday = 31;
+  tm.tm_hour = 23;
+  tm.tm_min = 59;
+  tm.tm_sec = 58;
+  tm.tm_isdst = -1;
+  struct timespec times[2] = {{mktime(&tm), 0}, {mktime(&tm), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (tmp_.path() / "D/DATA.BIN").c_str(), times, 0), 0);
+
+  std::map<std::string, DirEntry> got;
+  DtaText dta;
+  std::int16_t done;
+  for (FindFirst("D\\*.*", dta, done); done == 0; FindNext(dta, done)) {
+    DirEntry e;
+    ParseDta(dta, e);
+    got[e.Name] = e;
+  }
+  EXPECT_EQ(got["LINK        "].Attribute, 0x20);
+  EXPECT_EQ(got["REAL        "].Attribute, 0x10);
+  EXPECT_EQ(got["RO.TXT      "].Attribute, 0x21);
+  const DirEntry& d = got["DATA.BIN    "];
+  EXPECT_EQ(d.Attribute, 0x20);
+  EXPECT_EQ(d.Size, 70000);
+  EXPECT_EQ(d.Year, 2045);
+  EXPECT_EQ(d.Month, 12);
+  EXPECT_EQ(d.Day, 31);
+  EXPECT_EQ(d.Hour, 23);
+  EXPECT_EQ(d.Minute, 59);
+  EXPECT_EQ(d.TwoSeconds, 29);
+}
+
+TEST(ParseDta, WordsTakenUnsignedAndNamesPadded) {
+  DtaText dta(43, '\0');
+  dta[21] = char(0x21);
+  std::uint16_t time = (16 << 11) | (7 << 5) | 3;        // 16:07:06, bit 15 set
+  std::uint16_t date = ((2044 - 1980) << 9) | (2 << 5) | 29;  // 29 Feb 2044, bit 15 set
+  dta[22] = char(time & 0xFF), dta[23] = char(time >> 8);
+  dta[24] = char(date & 0xFF), dta[25] = char(date >> 8);
+  dta[26] = char(0xFF), dta[27] = char(0xFF), dta[28] = char(0xFF), dta[29] = char(0x7F);
+  std::string name = "ABCDEFGH.ZIP";
+  name.copy(dta.data() + 30, name.size());
+  DirEntry e;
+  ParseDta(dta, e);
+  EXPECT_EQ(e.Name, "ABCDEFGH.ZIP");
+  EXPECT_EQ(e.Hour, 16);
+  EXPECT_EQ(e.Minute, 7);
+  EXPECT_EQ(e.TwoSeconds, 3);
+  EXPECT_EQ(e.Year, 2044);
+  EXPECT_EQ(e.Month, 2);
+  EXPECT_EQ(e.Day, 29);
+  EXPECT_EQ(e.Attribute, 0x21);
+  EXPECT_EQ(e.Size, 0x7FFFFFFF);
+  dta.replace(30, 13, std::string("A.ZIP") + std::string(8, '\0'));
+  ParseDta(dta, e);
+  EXPECT_EQ(e.Name, "A.ZIP       ");
+  dta.replace(30, 13, std::string(13, 'N'));  // no character 0: all from 31 on, cut
+  ParseDta(dta, e);
+  EXPECT_EQ(e.Name, "NNNNNNNNNNNN");
+}
+
+}  // namespace
+}  // namespace vor::dos

@@ -1,0 +1,233 @@
+#include "dos/files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <sched.h>
+
+#include "control/trap.h"
+#include "tests/host/dos/child_process.h"
+#include "tests/host/dos/drive_fixture.h"
+
+namespace vor::dos {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::InChild;
+
+// The numbered error an action raises, 0 when it raises none.
+int CodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RaisedError& e) {
+    return e.code;
+  }
+  return 0;
+}
+
+class Files : public testing::DriveC {
+ protected:
+  void ReadOnly(const std::string& rel) { fs::permissions(tmp_.path() / rel, fs::perms::owner_read | fs::perms::others_read); }
+  FileTable files;
+};
+
+TEST_F(Files, WritesAndReadsBackThroughDosNames) {
+  files.Open(1, "vor.cfg", FileMode::Output);
+  files.Write(1, "\"Yes\"\r\n");
+  files.Close(1);
+  EXPECT_TRUE(fs::exists(tmp_.path() / "VOR.CFG"));  // created under its DOS name
+  files.Open(1, "VOR.CFG", FileMode::Append);
+  files.Write(1, "x");
+  files.Close(1);
+  files.Open(2, "C:\\Vor.Cfg", FileMode::Input);
+  std::string back;
+  while (auto b = files.ReadByte(2)) back += char(*b);
+  files.Close(2);
+  EXPECT_EQ(back, "\"Yes\"\r\nx");
+  EXPECT_EQ(files.SizeOf("VOR.CFG"), 8);
+  EXPECT_FALSE(files.SizeOf("NONE.CFG"));
+}
+
+TEST_F(Files, OpeningErrorsFromRealHostSituations) {
+  tmp_.Write("RO.TXT", "r");
+  ReadOnly("RO.TXT");
+  tmp_.Write("SECRET/S.TXT", "s");
+  fs::permissions(tmp_.path() / "SECRET", fs::perms::owner_all);
+  tmp_.Write("LOCKED/F.TXT", "f");
+  fs::permissions(tmp_.path() / "LOCKED/F.TXT", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directory(tmp_.path() / "DIR");
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    int code;
+  } cases[] = {
+      {"missing file", [&] { files.Open(1, "NONE.TXT", FileMode::Input); }, 53},
+      {"missing path", [&] { files.Open(1, "NOPE\\A.TXT", FileMode::Input); }, 76},
+      {"missing path for a new file", [&] { files.Open(1, "NOPE\\A.TXT", FileMode::Output); }, 76},
+      {"read-only file for writing", [&] { files.Open(1, "RO.TXT", FileMode::Output); }, 75},
+      {"a directory", [&] { files.Open(1, "DIR", FileMode::Input); }, 75},
+      {"empty name", [&] { files.Open(1, "", FileMode::Input); }, 52},
+      {"forbidden name", [&] { files.Open(1, "A+B.TXT", FileMode::Output); }, 52},
+      {"write to a closed number", [&] { files.Write(3, "x"); }, 52},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeOf(c.action), c.code) << c.what;
+    files.CloseAll();
+  }
+  EXPECT_EQ(fs::file_size(tmp_.path() / "RO.TXT"), 1u);  // not emptied
+
+  // Permission bits stop only an unprivileged user.
+  fs::permissions(tmp_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  auto asNobody = [&](std::function<void()> action) {
+    return InChild([&] { return CodeOf(action); }, true);
+  };
+  EXPECT_EQ(asNobody([&] { files.Open(1, "NEW.TXT", FileMode::Output); }), 75) << "write-protected directory";
+  EXPECT_EQ(asNobody([&] { files.Open(1, "LOCKED\\F.TXT", FileMode::Input); }), 75) << "unreadable file";
+  EXPECT_EQ(asNobody([&] { files.Open(1, "SECRET\\S.TXT", FileMode::Input); }), 75) << "unsearchable directory";
+  EXPECT_EQ(asNobody([&] { files.Open(1, "SECRET\\NEW.TXT", FileMode::Output); }), 75);
+}
+
+TEST_F(Files, StillOpen55) {
+  tmp_.Write("A.TXT", "abc");
+  files.Open(1, "A.TXT", FileMode::Input);
+  EXPECT_EQ(CodeOf([&] { files.Open(1, "B.TXT", FileMode::Output); }), 55);
+  EXPECT_EQ(CodeOf([&] { files.Open(2, "a.txt", FileMode::Output); }), 55);
+  EXPECT_EQ(fs::file_size(tmp_.path() / "A.TXT"), 3u);
+  EXPECT_EQ(CodeOf([&] { files.Open(2, "A.TXT", FileMode::Input); }), 0);  // two readers are fine
+}
+
+TEST_F(Files, ALockedFile70) {
+  // A running program cannot be opened for writing: the host's text-busy lock.
+  fs::copy_file("/bin/sleep", tmp_.path() / "SLEEPER");
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl((tmp_.path() / "SLEEPER").c_str(), "SLEEPER", "5", nullptr);
+    _exit(127);
+  }
+  usleep(200000);
+  int code = CodeOf([&] { files.Open(1, "SLEEPER", FileMode::Output); });
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  if (code == 0) GTEST_SKIP() << "this kernel lets a running program be written";
+  EXPECT_EQ(code, 70);
+}
+
+TEST_F(Files, TooManyOpenFiles67) {
+  tmp_.Write("A.TXT", "a");
+  int code = InChild([&] {
+    struct rlimit lim {16, 16};
+    setrlimit(RLIMIT_NOFILE, &lim);
+    for (int n = 1;; ++n) {
+      int c = CodeOf([&] { files.Open(n, "A.TXT", FileMode::Input); });
+      if (c) return c;
+      if (n > 100) return 0;
+    }
+  });
+  EXPECT_EQ(code, 67);
+}
+
+TEST_F(Files, NoRoomForANewEntry67AndAFullDisk61) {
+  fs::create_directory(tmp_.path() / "SMALL");
+  int code = InChild([&] {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("vor-test", (tmp_.path() / "SMALL").c_str(), "tmpfs", 0, "size=64k,nr_inodes=3") != 0)
+      return 200;
+    for (int n = 1;; ++n) {
+      std::string name = "SMALL\\F" + std::to_string(n);
+      int c = CodeOf([&] { files.Open(1, name, FileMode::Output); });
+      files.CloseAll();
+      if (c || n > 10) return c;
+    }
+  });
+  if (code == 200) GTEST_SKIP() << "cannot mount a small file system here";
+  EXPECT_EQ(code, 67);
+
+  // A full disk while writing: the file-size limit gives EFBIG.
+  code = InChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim {1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    return CodeOf([&] {
+      files.Open(1, "BIG.TXT", FileMode::Output);
+      files.Write(1, std::string(4096, 'x'));
+    });
+  });
+  EXPECT_EQ(code, 61);
+}
+
+TEST_F(Files, DeletingOneFile) {
+  tmp_.Write("A.TXT");
+  tmp_.Write("RO.TXT");
+  ReadOnly("RO.TXT");
+  fs::create_directory(tmp_.path() / "DIR");
+  fs::create_directory_symlink(tmp_.path() / "DIR", tmp_.path() / "LINK");
+  EXPECT_EQ(CodeOf([&] { files.Delete("a.txt"); }), 0);
+  EXPECT_FALSE(fs::exists(tmp_.path() / "A.TXT"));
+  EXPECT_EQ(CodeOf([&] { files.Delete("A.TXT"); }), 53);
+  EXPECT_EQ(CodeOf([&] { files.Delete("NOPE\\A.TXT"); }), 53);
+  EXPECT_EQ(CodeOf([&] { files.Delete("*.TXT"); }), 53);  // no wildcards here
+  EXPECT_EQ(CodeOf([&] { files.Delete("RO.TXT"); }), 75);  // even for root
+  EXPECT_EQ(CodeOf([&] { files.Delete("DIR"); }), 75);
+  EXPECT_EQ(CodeOf([&] { files.Delete("LINK"); }), 0);  // the link, not what it points to
+  EXPECT_TRUE(fs::exists(tmp_.path() / "DIR"));
+}
+
+TEST_F(Files, DeletingByPattern) {
+  tmp_.Write("T/A.TXT");
+  tmp_.Write("T/B.TXT");
+  tmp_.Write("T/C.TXT");
+  tmp_.Write("T/KEEP.DAT");
+  fs::create_directory(tmp_.path() / "T/SUB.TXT");
+  ReadOnly("T/B.TXT");
+  EXPECT_EQ(CodeOf([&] { files.DeletePattern("T\\*.TXT"); }), 75);
+  EXPECT_FALSE(fs::exists(tmp_.path() / "T/A.TXT"));
+  EXPECT_TRUE(fs::exists(tmp_.path() / "T/B.TXT"));
+  EXPECT_TRUE(fs::exists(tmp_.path() / "T/C.TXT"));  // after the read-only file: stays
+  EXPECT_TRUE(fs::exists(tmp_.path() / "T/SUB.TXT"));  // directories never match mask 0
+  EXPECT_EQ(CodeOf([&] { files.DeletePattern("T\\*.ZIP"); }), 53);
+  EXPECT_EQ(CodeOf([&] { files.DeletePattern("NOPE\\*.*"); }), 53);
+
+  // Long host names: every one goes, whatever its alias.
+  for (int i = 0; i < 40; ++i) tmp_.Write("L/Long Extracted Name " + std::to_string(i) + ".document");
+  tmp_.Write("L/lower.txt");
+  tmp_.Write("L/LOWER.TXT");
+  EXPECT_EQ(CodeOf([&] { files.DeletePattern("C:\\L\\*.*"); }), 0);
+  EXPECT_TRUE(fs::is_empty(tmp_.path() / "L"));
+}
+
+TEST_F(Files, RemovingDirectories) {
+  tmp_.Write("FULL/A.TXT");
+  fs::create_directory(tmp_.path() / "EMPTY");
+  tmp_.Write("FILE.TXT");
+  EXPECT_EQ(CodeOf([&] { files.RemoveDir("FULL"); }), 75);
+  EXPECT_EQ(CodeOf([&] { files.RemoveDir("NOPE"); }), 76);
+  EXPECT_EQ(CodeOf([&] { files.RemoveDir("FILE.TXT"); }), 76);
+  EXPECT_EQ(CodeOf([&] { files.RemoveDir("empty"); }), 0);
+  EXPECT_FALSE(fs::exists(tmp_.path() / "EMPTY"));
+
+  fs::create_directories(tmp_.path() / "PROT/INNER");
+  fs::permissions(tmp_.path() / "PROT", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(InChild([&] { return CodeOf([&] { files.RemoveDir("PROT\\INNER"); }); }, true), 75);
+}
+
+TEST_F(Files, RenameReplacesTheTargetAtomically) {
+  tmp_.Write("VOR.CFG", "old");
+  tmp_.Write("VOR.$$$", "new");
+  EXPECT_EQ(CodeOf([&] { files.Rename("VOR.$$$", "vor.cfg"); }), 0);
+  EXPECT_EQ(tmp_.Read("VOR.CFG"), "new");
+  EXPECT_FALSE(fs::exists(tmp_.path() / "VOR.$$$"));
+  EXPECT_EQ(CodeOf([&] { files.Rename("VOR.$$$", "VOR.CFG"); }), 53);
+  tmp_.Write("X.$$$", "x");
+  ReadOnly("VOR.CFG");
+  EXPECT_EQ(CodeOf([&] { files.Rename("X.$$$", "VOR.CFG"); }), 75);
+  EXPECT_EQ(tmp_.Read("VOR.CFG"), "new");
+}
+
+}  // namespace
+}  // namespace vor::dos

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "host/dos/dos_path.h"
+#include "tests/host/dos/drive_fixture.h"
+
+namespace vor::host {
+namespace {
+
+using testing::DriveC;
+
+TEST(ShortName, HostNamesAndTheirDosNames) {
+  struct Case {
+    const char* host;
+    const char* dos;  // "" = an alias is expected
+  } cases[] = {
+      {"README.TXT", "README.TXT"}, {"readme.txt", "README.TXT"}, {"Vor.Cfg", "VOR.CFG"},
+      {"ABCDEFGH.ZIP", "ABCDEFGH.ZIP"}, {"A", "A"},           {"~$X_1!.{}", "~$X_1!.{}"},
+      {"ABCDEFGHI.ZIP", ""},            {"A.ZIPX", ""},        {"Long Name.zip", ""},
+      {"a b", ""},                      {"a.b.c", ""},         {".profile", ""},
+      {"x.", ""},                       {"trailing ", ""},     {"caf\xC3\xA9.txt", ""},
+      {"a+b.zip", ""},                  {"[x]", ""},
+  };
+  for (const Case& c : cases) {
+    std::string got = ShortName(c.host);
+    if (*c.dos) {
+      EXPECT_EQ(got, c.dos) << c.host;
+      EXPECT_TRUE(IsPlainDosName(c.host)) << c.host;
+    } else {
+      EXPECT_EQ(got, HashedAlias(c.host)) << c.host;
+      EXPECT_FALSE(IsPlainDosName(c.host)) << c.host;
+      EXPECT_TRUE(IsPlainDosName(got)) << c.host << " -> " << got;
+      EXPECT_NE(got.find("~1"), std::string::npos) << got;
+    }
+  }
+}
+
+TEST(ShortName, AliasFormKeepsBasisPrefixAndExtension) {
+  std::string a = HashedAlias("Long Name.zip");
+  ASSERT_EQ(a.size(), 12u) << a;
+  EXPECT_EQ(a.substr(0, 2), "LO");
+  EXPECT_EQ(a.substr(6), "~1.ZIP");
+  EXPECT_EQ(HashedAlias("a.b.c").substr(0, 2), "AB");
+  EXPECT_EQ(HashedAlias("a.b.c").substr(6), "~1.C");
+  EXPECT_EQ(HashedAlias(".profile").substr(0, 2), "PR");
+  EXPECT_EQ(HashedAlias("a+b.zip").substr(0, 2), "A_");
+  // The hash covers the whole name: names sharing a basis differ.
+  EXPECT_NE(HashedAlias("Long Name 1.zip"), HashedAlias("Long Name 2.zip"));
+}
+
+TEST(CutTo83, CutsAsDosDoes) {
+  EXPECT_EQ(CutTo83("NULLFILE.PROTO"), "NULLFILE.PRO");
+  EXPECT_EQ(CutTo83("verylongname.txt"), "VERYLONG.TXT");
+  EXPECT_EQ(CutTo83("vro-dir     "), "VRO-DIR");
+  EXPECT_EQ(CutTo83("a.b.c"), "A.B");
+  EXPECT_EQ(CutTo83(".."), "..");
+}
+
+TEST(IsDosFileName, RefusesWhatDosForbids) {
+  for (const char* ok : {"VOR.PRO", "a", "NULLFILE.PROTO", "X~1.$$$", "VRO-DIR"})
+    EXPECT_TRUE(IsDosFileName(ok)) << ok;
+  for (const char* bad : {"", "A B", "A<B", "A>B", "A|B", "A\"B", "A+B", "A=B", "A;B", "A,B", "A[B", "A]B",
+                          "A*", "A?", "A\tB", "A\x01", "A.B.C", ".X", "A\\B", "A:B", "caf\xC3\xA9"})
+    EXPECT_FALSE(IsDosFileName(bad)) << bad;
+  EXPECT_TRUE(IsDosPath("C:\\WORK\\COMMENT.TXT"));
+  EXPECT_TRUE(IsDosPath("..\\COMMENT.TXT"));
+  EXPECT_TRUE(IsDosPath("COMMENT.TXT"));
+  EXPECT_FALSE(IsDosPath("C:\\MY WORK\\COMMENT.TXT"));
+  EXPECT_FALSE(IsDosPath("C:\\WORK\\"));
+  EXPECT_FALSE(IsDosPath("1:\\X"));
+  EXPECT_FALSE(IsDosPath("X > NUL"));
+}
+
+TEST(WildcardMatch, DosRulesWithoutRegardToCase) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.ZIP", "A.ZIP", true},        {"*.zip", "ABCDEFGH.ZIP", true}, {"*.ZIP", "A.ZIA", false},
+      {"*.ZIP", "ZIP", false},         {"*.*", "README", true},         {"*.*", "A.B", true},
+      {"*", "README", true},           {"*", "README.TXT", false},      {"*.", "README", true},
+      {"?.TXT", "A.TXT", true},        {"?.TXT", "AB.TXT", false},      {"A?.TXT", "A.TXT", true},
+      {"R*E.TXT", "README.TXT", true}, {"R*E.TXT", "RX.TXT", true},     {"*.T?T", "A.TXT", true},
+      {"*.T?", "A.T", true},           {"vro-dir", "VRO-DIR", true},    {"VRO-DIR", "VRO-DIR.X", false},
+      {"*.*", ".", true},              {"*.*", "..", true},             {"NULLFILE.PROTO", "NULLFILE.PRO", true},
+      {"*.ZIP   ", "A.ZIP", true},     {"", "A", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
+}
+
+class DosNames : public DriveC {};
+
+TEST_F(DosNames, CasePairsAndAliasesStayPutWhenSiblingsComeAndGo) {
+  tmp_.Write("readme.txt");
+  auto names = DosNamesOf(tmp_.path().string());
+  ASSERT_TRUE(names);
+  ASSERT_EQ(names->size(), 1u);
+  EXPECT_EQ((*names)[0].dos, "README.TXT");
+
+  // The upper-case twin sorts first in byte order and takes the plain name.
+  tmp_.Write("README.TXT");
+  EXPECT_EQ(DosNameIn(tmp_.path().string(), "README.TXT"), "README.TXT");
+  EXPECT_EQ(DosNameIn(tmp_.path().string(), "readme.txt"), HashedAlias("readme.txt"));
+
+  std::string alias = DosNameIn(tmp_.path().string(), "Long Name.zip");  // not there yet
+  tmp_.Write("Long Name.zip");
+  EXPECT_EQ(DosNameIn(tmp_.path().string(), "Long Name.zip"), alias);
+  tmp_.Write("Long Name Two.zip");
+  tmp_.Write("Lo.zip");
+  EXPECT_EQ(DosNameIn(tmp_.path().string(), "Long Name.zip"), alias);
+  std::filesystem::remove(tmp_.path() / "Long Name Two.zip");
+  EXPECT_EQ(DosNameIn(tmp_.path().string(), "Long Name.zip"), alias);
+}
+
+TEST_F(DosNames, AHashClashFallsBackToNumbering) {
+  // A host entry that already carries another name's alias as its name.
+  std::string alias = HashedAlias("Long Name.zip");
+  tmp_.Write(alias);
+  tmp_.Write("Long Name.zip");
+  std::string other = DosNameIn(tmp_.path().string(), "Long Name.zip");
+  EXPECT_EQ(DosNameIn(tmp_.path().string(), alias), alias);
+  EXPECT_NE(other, alias);
+  EXPECT_EQ(other, alias.substr(0, 6) + "~2.ZIP");
+}
+
+TEST(DosTimeDate, WordsAsDosStoresThem) {
+  struct tm tm {};
+  tm.tm_year = 2045 - 1900;
+  tm.tm_mon = 11;
+  tm.tm_mday = 31;
+  tm.tm_hour = 23;
+  tm.tm_min = 59;
+  tm.tm_sec = 58;
+  tm.tm_isdst = -1;
+  std::uint16_t time, date;
+  DosTimeDate(mktime(&tm), time, date);
+  EXPECT_EQ(time, (23 << 11) | (59 << 5) | 29);
+  EXPECT_EQ(date, ((2045 - 1980) << 9) | (12 << 5) | 31);
+  EXPECT_TRUE(time & 0x8000);
+  EXPECT_TRUE(date & 0x8000);
+  DosTimeDate(0, time, date);  // 1970: before DOS's epoch
+  EXPECT_EQ(date, (1 << 5) | 1);
+}
+
+}  // namespace
+}  // namespace vor::host

@@ -1,0 +1,33 @@
+#pragma once
+// A temporary directory as drive C:, the current directory at its root.
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "host/dos/dos_path.h"
+#include "tests/support/temp_dir.h"
+
+namespace vor::testing {
+
+class DriveC : public ::testing::Test {
+ protected:
+  DriveC() : cd_(tmp_.path()) {
+    // Unprivileged children must be able to walk in.
+    chmod(tmp_.path().c_str(), 0755);
+    setenv("VOR_DRIVE_C", tmp_.path().c_str(), 1);
+    host::ReloadDrives();
+  }
+  ~DriveC() override {
+    unsetenv("VOR_DRIVE_C");
+    host::ReloadDrives();
+  }
+  const host::Drives& drives() const { return host::HostDrives(); }
+  std::string Path(const std::string& rel) const { return (tmp_.path() / rel).string(); }
+
+  TempDir tmp_;
+  ChangeDir cd_;
+};
+
+}  // namespace vor::testing

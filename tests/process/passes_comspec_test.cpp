@@ -1,0 +1,83 @@
+// Both passes through the real command runner, with a COMSPEC that only
+// records the tail it is handed.
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "process/interpreter_runner.h"
+#include "process/passes.h"
+#include "tests/process/tree_fixture.h"
+#include "tests/support/record_comspec.h"
+
+namespace vor {
+namespace {
+
+using testing::TreeTest;
+using testing::Zips;
+
+struct PassesComspecTest : TreeTest {
+  InterpreterRunner interpreter{screen};
+  Vor real{trap, screen, files, interpreter, {}};
+  std::filesystem::path record = drive.path() / "record.txt";
+
+  PassesComspecTest() {
+    setenv("COMSPEC", testing::RecordComspec().c_str(), 1);
+    setenv("VOR_RECORD", record.c_str(), 1);
+    real.state = vor.state;
+  }
+  ~PassesComspecTest() override {
+    unsetenv("COMSPEC");
+    unsetenv("VOR_RECORD");
+  }
+  std::vector<std::string> Recorded() const {
+    std::ifstream in(record);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(PassesComspecTest, TheStampingCommandsReachTheInterpreterAsOneArgument) {
+  WorkIn("WORK");
+  real.state.settings.AddComment = "No";
+  StampZips(real, "C:\\WORK", Zips({"A.ZIP"}), 1);
+  real.state.settings.AddComment = "Yes";
+  real.state.settings.CommentFile = "COMMENT.TXT";
+  StampZips(real, "C:\\WORK", Zips({"A.ZIP"}), 1);
+  EXPECT_EQ(Recorded(), (std::vector<std::string>{
+                            "/C PKZIP -!a A.ZIP VOR.PRO > NUL",
+                            "/C PKZIP -z A.ZIP < NUL > NUL",
+                            "/C PKZIP -!a A.ZIP VOR.PRO > NUL",
+                            "/C PKZIP -z A.ZIP < COMMENT.TXT > NUL",
+                        }));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PassesComspecTest, TheScanPassOverTheExampleTree) {
+  WorkIn("WORK");
+  ExampleTree("WORK/VRO-DIR");
+  real.state.settings.ScanAll = "Yes";
+  real.state.settings.SkipMemCheck = "Yes";
+  real.state.settings.SkipReport = "No";
+  console.Type("k");
+  // The recording interpreter extracts nothing: the tree is already there.
+  ScanZips(real, "C:\\WORK", Zips({"A.ZIP"}), 1);
+  const std::string options = " /NOPAUSE /A  /NOMEM  /REPORT C:\\WORK\\VIRUS.RPT";
+  EXPECT_EQ(Recorded(), (std::vector<std::string>{
+                            "/C PKUNZIP -dq A.ZIP C:\\WORK\\VRO-DIR > NUL",
+                            "/C SCAN C:\\WORK\\VRO-DIR\\A\\X" + options,
+                            "/C SCAN C:\\WORK\\VRO-DIR\\A" + options,
+                            "/C SCAN C:\\WORK\\VRO-DIR\\B" + options,
+                            "/C SCAN C:\\WORK\\VRO-DIR" + options,
+                        }));
+  EXPECT_EQ(errors, (std::vector<int>{53, 53}));
+  EXPECT_FALSE(Exists("WORK/VRO-DIR"));
+}
+
+}  // namespace
+}  // namespace vor

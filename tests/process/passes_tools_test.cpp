@@ -1,0 +1,105 @@
+// Both passes with the real interpreter and tools on archives made by
+// Info-ZIP's zip, the screen on the scripted console.
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "process/interpreter_runner.h"
+#include "process/passes.h"
+#include "tests/process/tree_fixture.h"
+
+namespace vor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TreeTest;
+using testing::Zips;
+
+const char kEicar[] = "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+
+// The project's test signatures, from the source tree.
+std::string Signatures() {
+  return (fs::path(__FILE__).parent_path() / "../../tools/scan/signatures/vor-test.hdb").lexically_normal().string();
+}
+
+int Sh(const std::string& command) { return std::system(command.c_str()); }
+
+struct PassesToolsTest : TreeTest {
+  InterpreterRunner interpreter{screen};
+  Vor real{trap, screen, files, interpreter, {}};
+  std::vector<std::string> boxes;  // the bottom rows of the log at each box
+
+  PassesToolsTest() {
+    unsetenv("COMSPEC");
+    setenv("VOR_SCAN_DB", Signatures().c_str(), 1);
+    real.state = vor.state;
+    trap.Install(Handler::ErrorTrap, [this](int code) {
+      errors.push_back(code);
+      std::string rows;
+      for (int r = 1; r <= 24; ++r) rows += testing::RowTrimmed(screen.Model(), r) + "\n";
+      boxes.push_back(rows);
+      return Resume::Next;
+    });
+  }
+  ~PassesToolsTest() override { unsetenv("VOR_SCAN_DB"); }
+
+  // Zips `names` (below stage/`from`) into WORK/`zip`.
+  void Zip(const std::string& from, const std::string& zip, const std::string& names) {
+    ASSERT_EQ(Sh("cd '" + Host("stage/" + from).string() + "' && zip -qr '" + Host("WORK/" + zip).string() + "' " + names), 0);
+  }
+  std::string Listing(const std::string& zip) {
+    std::string out = Host("list.txt").string();
+    Sh("zipinfo -1 '" + Host("WORK/" + zip).string() + "' | sort > '" + out + "'");
+    return drive.Read("list.txt");
+  }
+};
+
+TEST_F(PassesToolsTest, StampsScansAndClearsAwayRealArchives) {
+  drive.Write("stage/virus/BIN/PROGRAM.COM", kEicar);
+  drive.Write("stage/nested/TOP/MID/DEEP/FILE.TXT", "deep");
+  drive.Write("stage/nested/TOP/ROOT.TXT", "top");
+  drive.Write("stage/ro/FREE.TXT", "free");
+  ASSERT_EQ(chmod(drive.Write("stage/ro/LOCKED.TXT", "locked").c_str(), 0444), 0);
+  WorkIn("WORK");
+  Zip("virus", "EICAR.ZIP", "BIN");
+  Zip("nested", "NESTED.ZIP", "TOP");
+  Zip("ro", "RDONLY.ZIP", "FREE.TXT LOCKED.TXT");
+  const std::string comment = "\r\n \x1b[1mStamped\x1b[0m \xB0\xDB\r\n";
+  drive.Write("WORK/COMMENT.TXT", comment);
+  drive.Write("WORK/VOR.PRO");
+
+  auto& set = real.state.settings;
+  set = {"Yes", "COMMENT.TXT", "Yes", "No", "No", "No", "No", "Yes", ""};
+  const auto list = Zips({"EICAR.ZIP", "NESTED.ZIP", "RDONLY.ZIP"});
+  StampZips(real, "C:\\WORK", list, 3);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(Listing("EICAR.ZIP"), "BIN/\nBIN/PROGRAM.COM\nVOR.PRO\n");
+  EXPECT_EQ(Listing("RDONLY.ZIP"), "FREE.TXT\nLOCKED.TXT\nVOR.PRO\n");
+  for (const char* zip : {"EICAR.ZIP", "NESTED.ZIP", "RDONLY.ZIP"}) {
+    const std::string bytes = drive.Read(std::string("WORK/") + zip);
+    EXPECT_EQ(bytes.substr(bytes.size() - comment.size()), comment) << zip;
+  }
+
+  console.Type(" ");  // the end of the scan
+  ScanZips(real, "C:\\WORK", list, 3);
+  // Every top holds the null file now; NESTED's MID holds no file. Then
+  // the locked file stops the deletion, and its directory stays.
+  EXPECT_EQ(errors, (std::vector<int>{53, 75, 75}));
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes[0].find("C:\\WORK\\VRO-DIR\\BIN\\PROGRAM.COM is infected"), std::string::npos) << boxes[0];
+  EXPECT_NE(drive.Read("WORK/VIRUS.RPT").find("C:\\WORK\\VRO-DIR\\BIN\\PROGRAM.COM is infected"), std::string::npos);
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(Host("WORK/VRO-DIR")))
+    left.push_back(fs::relative(e.path(), Host("WORK")).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"VRO-DIR/LOCKED.TXT", "VRO-DIR/VOR.PRO"}));
+}
+
+}  // namespace
+}  // namespace vor

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "process/passes.h"
+#include "tests/process/pass_fixture.h"
+
+namespace vor {
+namespace {
+
+using testing::PassTest;
+using testing::Zips;
+
+struct StampZipsTest : PassTest {
+  void Run(std::initializer_list<const char*> names) {
+    StampZips(vor, "C:\\WORK", Zips(names), static_cast<std::uint16_t>(names.size()));
+  }
+};
+
+TEST_F(StampZipsTest, StampsAndGivesAnEmptyCommentWithThePanelFilledIn) {
+  vor.state.settings.AddComment = "No";
+  vor.state.settings.UseScan = "No";
+  Run({"A.ZIP", "LONGNAME.ZIP"});
+
+  EXPECT_EQ(runner.tails, (std::vector<std::string>{
+                              "/C PKZIP -!a A.ZIP VOR.PRO > NUL",
+                              "/C PKZIP -z A.ZIP < NUL > NUL",
+                              "/C PKZIP -!a LONGNAME.ZIP VOR.PRO > NUL",
+                              "/C PKZIP -z LONGNAME.ZIP < NUL > NUL",
+                          }));
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(Text(22, 11, 16), "Processing files");
+  EXPECT_EQ(At(22, 11).fg, 14);
+  // The panel keeps the last archive, each field blanked before it.
+  EXPECT_EQ(Text(16, 19, 19), "LONGNAME.ZIP       ");
+  EXPECT_EQ(At(16, 19).fg, 14);
+  EXPECT_EQ(At(16, 19).bg, 1);
+  EXPECT_EQ(Text(18, 31, 18), " Completed        ");
+  EXPECT_EQ(Text(19, 31, 18), " None             ");
+  EXPECT_EQ(Text(20, 31, 18), " Inactive         ");
+  for (int row : {18, 19, 20}) {
+    EXPECT_EQ(At(row, 32).fg, 12) << row;
+    EXPECT_EQ(At(row, 32).bg, 1) << row;
+    EXPECT_EQ(At(row, 31).bg, 1) << row;
+  }
+  EXPECT_EQ(console.bells, 0);
+  EXPECT_FALSE(screen.Model().cursorVisible);
+}
+
+TEST_F(StampZipsTest, CommentFromTheCommentFileAndTwoBeepsAnArchive) {
+  vor.state.settings.AddComment = "Yes";
+  vor.state.settings.CommentFile = "C:\\TEXTS\\COMMENT.TXT";
+  vor.state.settings.AllowSound = "Yes";
+  vor.state.settings.UseScan = "Yes";
+  vor.state.NullFile = "STAMP.NUL";
+  std::vector<int> bellsAt;
+  runner.onStart = [&](const std::string&) {
+    bellsAt.push_back(console.bells);
+    // While a command runs its field says so, blinking.
+    EXPECT_EQ(At(runner.tails.size() % 2 ? 18 : 19, 32).fg, 28);
+  };
+  Run({"A.ZIP", "B.ZIP"});
+
+  EXPECT_EQ(runner.tails, (std::vector<std::string>{
+                              "/C PKZIP -!a A.ZIP STAMP.NUL > NUL",
+                              "/C PKZIP -z A.ZIP < C:\\TEXTS\\COMMENT.TXT > NUL",
+                              "/C PKZIP -!a B.ZIP STAMP.NUL > NUL",
+                              "/C PKZIP -z B.ZIP < C:\\TEXTS\\COMMENT.TXT > NUL",
+                          }));
+  EXPECT_EQ(bellsAt, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(console.bells, 4);
+  EXPECT_EQ(Text(19, 32, 9), "Completed");
+  EXPECT_EQ(Text(20, 31, 18), " Active           ");
+}
+
+TEST_F(StampZipsTest, OnlyTheExactYesCounts) {
+  struct Case {
+    const char* addComment;
+    const char* allowSound;
+    const char* useScan;
+    const char* comment;
+    const char* scanField;
+    int bells;
+  } cases[] = {
+      {"yes", "Yes", "yes", "/C PKZIP -z A.ZIP < NUL > NUL", "Inactive ", 1},
+      {"", "YES", "Yes", "/C PKZIP -z A.ZIP < NUL > NUL", "Active   ", 0},
+      {"Yes ", "", "", "/C PKZIP -z A.ZIP < NUL > NUL", "Inactive ", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.addComment);
+    runner.tails.clear();
+    console.bells = 0;
+    vor.state.settings.AddComment = c.addComment;
+    vor.state.settings.CommentFile = "COMMENT.TXT";
+    vor.state.settings.AllowSound = c.allowSound;
+    vor.state.settings.UseScan = c.useScan;
+    Run({"A.ZIP"});
+    ASSERT_EQ(runner.tails.size(), 2u);
+    EXPECT_EQ(runner.tails[1], c.comment);
+    EXPECT_EQ(Text(19, 32, 9), "None     ");
+    EXPECT_EQ(Text(20, 32, 9), c.scanField);
+    EXPECT_EQ(console.bells, c.bells);
+  }
+}
+
+// "PKZIP -z A.ZIP < " is 17 characters and " > NUL" six: a comment file
+// name of 102 characters makes the command 125 long, one too many.
+std::string CommentPath(std::size_t length) {
+  std::string path = "C:";
+  while (path.size() + 9 < length) path += "\\DIRNAME";
+  path.resize(length - 12, 'D');
+  path += "\\COMMENT.TXT";
+  return path;
+}
+
+TEST_F(StampZipsTest, ACommandOfMoreThan124CharactersIsNotRunAndShowsFailed) {
+  vor.state.settings.AddComment = "Yes";
+  for (std::size_t length : {101u, 102u}) {
+    SCOPED_TRACE(length);
+    runner.tails.clear();
+    errors.clear();
+    vor.state.settings.CommentFile = CommentPath(length);
+    ASSERT_EQ(vor.state.settings.CommentFile.size(), length);
+    Run({"A.ZIP"});
+    const std::string command = "PKZIP -z A.ZIP < " + vor.state.settings.CommentFile + " > NUL";
+    if (length == 101) {
+      ASSERT_EQ(command.size(), 124u);
+      EXPECT_EQ(runner.tails.back(), "/C " + command);
+      EXPECT_TRUE(errors.empty());
+      EXPECT_EQ(Text(19, 32, 9), "Completed");
+    } else {
+      ASSERT_EQ(command.size(), 125u);
+      EXPECT_EQ(runner.tails, std::vector<std::string>{"/C PKZIP -!a A.ZIP VOR.PRO > NUL"});
+      EXPECT_EQ(errors, std::vector<int>{5});
+      EXPECT_EQ(Text(18, 32, 9), "Completed");
+      EXPECT_EQ(Text(19, 32, 9), "Failed   ");
+      EXPECT_EQ(At(19, 32).fg, 12);
+    }
+  }
+}
+
+TEST_F(StampZipsTest, AnInterpreterThatCannotStartShowsFailedInEveryField) {
+  runner.fail = true;
+  Run({"A.ZIP"});
+  EXPECT_EQ(runner.tails.size(), 2u);
+  EXPECT_EQ(errors, (std::vector<int>{5, 5}));
+  EXPECT_EQ(Text(18, 32, 9), "Failed   ");
+  EXPECT_EQ(Text(19, 32, 9), "Failed   ");
+  EXPECT_EQ(Text(20, 32, 9), "Inactive ");
+}
+
+TEST_F(StampZipsTest, ANameDosWouldNotTakeNeverReachesTheCommandLine) {
+  const char* bad[] = {"", "A B.TXT", "C.TXT > X", "A<B", "A|B", "\"A\"", "A+B",
+                       "A=B", "A;B", "A,B", "A[1]", "A*.TXT", "A?.TXT", "A\tB"};
+  for (const char* name : bad) {
+    SCOPED_TRACE(name);
+    // As the comment file: the stamp runs, the comment command does not.
+    runner.tails.clear();
+    errors.clear();
+    vor.state.NullFile = "VOR.PRO";
+    vor.state.settings.AddComment = "Yes";
+    vor.state.settings.CommentFile = name;
+    Run({"A.ZIP"});
+    EXPECT_EQ(runner.tails, std::vector<std::string>{"/C PKZIP -!a A.ZIP VOR.PRO > NUL"});
+    EXPECT_EQ(errors, std::vector<int>{64});
+    EXPECT_EQ(Text(18, 32, 9), "Completed");
+    EXPECT_EQ(Text(19, 32, 9), "Failed   ");
+
+    // As the null file: no stamp, the comment still goes on.
+    runner.tails.clear();
+    errors.clear();
+    vor.state.NullFile = name;
+    vor.state.settings.AddComment = "No";
+    Run({"A.ZIP"});
+    EXPECT_EQ(runner.tails, std::vector<std::string>{"/C PKZIP -z A.ZIP < NUL > NUL"});
+    EXPECT_EQ(errors, std::vector<int>{64});
+    EXPECT_EQ(Text(18, 32, 9), "Failed   ");
+    EXPECT_EQ(Text(19, 32, 9), "None     ");
+  }
+}
+
+TEST_F(StampZipsTest, AKeyEndsOnlyThePauseItFallsInAndStaysForTheNextRead) {
+  // Pauses are 18 ticks; the key goes down five ticks into the first.
+  console.TypeAt(5, "x");
+  Run({"A.ZIP", "B.ZIP", "C.ZIP"});
+  EXPECT_EQ(console.Ticks(), 5u + 18 + 18);
+  EXPECT_EQ(console.Waiting(), 1u);
+  EXPECT_EQ(screen.ReadKey(), "x");
+}
+
+}  // namespace
+}  // namespace vor

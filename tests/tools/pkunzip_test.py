@@ -1,0 +1,165 @@
+"""PKUNZIP on archives made by Info-ZIP's zip and on hostile archives
+crafted here, byte by byte where zipfile cannot make them."""
+import os
+import stat
+import struct
+import subprocess
+import unittest
+import zipfile
+
+from tooltest import PKUNZIP, ToolCase, run
+
+
+def entry(name, mode=None, dos_attr=None):
+    info = zipfile.ZipInfo(name, (2020, 5, 17, 10, 20, 30))
+    if mode is not None:
+        info.create_system, info.external_attr = 3, mode << 16
+    if dos_attr is not None:
+        info.create_system, info.external_attr = 0, dos_attr
+    return info
+
+
+def patch_second_entry(path, patch):
+    """Applies `patch(data, local header, central header)` to the second entry."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    local = [i for i in range(len(data)) if data[i:i + 4] == b"PK\x03\x04"]
+    central = [i for i in range(len(data)) if data[i:i + 4] == b"PK\x01\x02"]
+    patch(data, local[1], central[1])
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+class PkunzipTest(ToolCase):
+    def pkunzip(self, *args):
+        return run([PKUNZIP, *args], cwd=self.dir)
+
+    def tree(self, top):
+        found = []
+        for root, dirs, files in os.walk(self.path(top)):
+            rel = os.path.relpath(root, self.path(top))
+            found += [os.path.normpath(os.path.join(rel, n)) for n in dirs + files]
+        return sorted(found)
+
+    def test_extracts_nested_directories_with_8_3_names_into_a_new_directory(self):
+        self.write("src/Program Files/Long Directory Name/setup.v2.exe", b"MZ")
+        self.write("src/Program Files/readme.text", b"read me")
+        self.write("src/a+b=c.txt", b"odd")
+        subprocess.run(["zip", "-qr", "../TREE.ZIP", "."], cwd=self.path("src"), check=True)
+        r = self.pkunzip("-dq", "TREE.ZIP", "OUT")
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(r.stdout, b"")
+        self.assertEqual(self.tree("OUT"), ["A_B_C.TXT", "PROGRAM_", "PROGRAM_/LONG_DIR", "PROGRAM_/LONG_DIR/SETUP_V2.EXE",
+                                            "PROGRAM_/README.TEX"])
+        self.assertEqual(self.read("OUT/PROGRAM_/LONG_DIR/SETUP_V2.EXE"), b"MZ")
+        # Again over the same tree: existing files are overwritten.
+        self.assertEqual(self.pkunzip("-dq", "TREE.ZIP", "OUT").returncode, 0)
+
+    def test_dos_paths_and_missing_parents(self):
+        with zipfile.ZipFile(self.path("A.ZIP"), "w") as z:
+            z.writestr("x.txt", b"x")
+        r = run([PKUNZIP, "-dq", "C:\\a", "C:\\work\\vro-dir"], cwd="/", env={"VOR_DRIVE_C": self.dir})
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(self.read("WORK/VRO-DIR/X.TXT"), b"x")
+
+    def test_keeps_clashing_names_apart(self):
+        with zipfile.ZipFile(self.path("C.ZIP"), "w") as z:
+            z.writestr("Long File Name One.exe", b"one")
+            z.writestr("Long File Name Two.exe", b"two")
+            z.writestr("readme.txt", b"lower")
+            z.writestr("README.TXT", b"upper")
+        self.assertEqual(self.pkunzip("-dq", "C.ZIP", "OUT").returncode, 0)
+        got = {n: self.read("OUT/" + n) for n in os.listdir(self.path("OUT"))}
+        self.assertEqual(got, {"LONG_FIL.EXE": b"one", "LONG_F~1.EXE": b"two", "README.TXT": b"lower",
+                               "README~1.TXT": b"upper"})
+
+    def test_restores_read_only_from_dos_attributes_and_unix_modes(self):
+        with zipfile.ZipFile(self.path("R.ZIP"), "w") as z:
+            z.writestr(entry("dosro.txt", dos_attr=0x21), b"r")
+            z.writestr(entry("dosrw.txt", dos_attr=0x20), b"w")
+            z.writestr(entry("unixro.txt", mode=stat.S_IFREG | 0o444), b"r")
+            z.writestr(entry("unixrw.txt", mode=stat.S_IFREG | 0o4755), b"w")
+        self.assertEqual(self.pkunzip("-dq", "R.ZIP", "OUT").returncode, 0)
+        modes = {n: stat.S_IMODE(os.stat(self.path("OUT", n)).st_mode) for n in os.listdir(self.path("OUT"))}
+        self.assertEqual(modes, {"DOSRO.TXT": 0o444, "DOSRW.TXT": 0o644, "UNIXRO.TXT": 0o444, "UNIXRW.TXT": 0o644})
+
+    def test_refuses_hostile_entries_one_by_one_and_writes_nothing_outside(self):
+        os.mkdir(self.path("OUT"))
+        zipped = [
+            ("../x", entry("../x"), b"evil", "leads out"),
+            ("/abs", entry("/tmp/vor-abs-evil"), b"evil", "absolute"),
+            ("drive", entry("C:\\x"), b"evil", "drive"),
+            ("link to /", entry("root", mode=stat.S_IFLNK | 0o777), b"/", "link"),
+            ("link, then a file through it", entry("root/tmp/vor-through-evil"), b"evil", None),
+            ("device", entry("dev", mode=stat.S_IFCHR | 0o666), b"", "device"),
+        ]
+        with zipfile.ZipFile(self.path("H.ZIP"), "w") as z:
+            z.writestr("good.txt", b"good")
+            for _, info, data, _ in zipped:
+                z.writestr(info, data)
+        r = self.pkunzip("-dq", "H.ZIP", "OUT")
+        self.assertNotEqual(r.returncode, 0)
+        out = r.stdout.decode()
+        for what, info, _, why in zipped:
+            with self.subTest(what):
+                if why:
+                    self.assertRegex(out, "refused " + ".*" + why)
+        self.assertEqual(self.read("OUT/GOOD.TXT"), b"good")
+        # The file "through the link" lands in a directory under the target.
+        self.assertEqual(self.tree("OUT"), ["GOOD.TXT", "ROOT", "ROOT/TMP", "ROOT/TMP/VOR-THRO"])
+        self.assertEqual(self.listing(), ["H.ZIP", "OUT"])
+        self.assertFalse(os.path.exists("/tmp/vor-abs-evil") or os.path.exists("/tmp/vor-through-evil"))
+
+    def test_refuses_encrypted_bad_crc_and_oversized_entries(self):
+        def encrypted(d, local, central):
+            d[local + 6] |= 1
+            d[central + 8] |= 1
+
+        def bad_crc(d, local, central):
+            d[local + 14] ^= 0xFF
+            d[central + 16] ^= 0xFF
+
+        def grows(d, local, central):
+            struct.pack_into("<I", d, local + 22, 10)
+            struct.pack_into("<I", d, central + 24, 10)
+
+        for what, patch, why in [("encrypted", encrypted, "encrypted"), ("bad CRC", bad_crc, "CRC"),
+                                 ("grows past its size", grows, "size")]:
+            with self.subTest(what):
+                name = what.replace(" ", "_") + ".zip"
+                with zipfile.ZipFile(self.path(name), "w", zipfile.ZIP_DEFLATED) as z:
+                    z.writestr("ok.txt", b"fine")
+                    z.writestr("victim.exe", b"A" * 100_000)
+                patch_second_entry(self.path(name), patch)
+                target = what.replace(" ", "").upper()[:8]
+                r = self.pkunzip("-dq", name, target)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertRegex(r.stdout.decode(), "refused victim.exe: .*" + why)
+                self.assertEqual(os.listdir(self.path(target)), ["OK.TXT"])
+
+    def test_refuses_an_archive_larger_than_the_free_space(self):
+        # Declared sizes of 4 GB each against whatever the disk has free.
+        with zipfile.ZipFile(self.path("BOMB.ZIP"), "w", zipfile.ZIP_DEFLATED) as z:
+            for i in range(64):
+                z.writestr("f%d.bin" % i, b"")
+        with open(self.path("BOMB.ZIP"), "rb") as f:
+            data = bytearray(f.read())
+        at = 0
+        while (at := data.find(b"PK\x01\x02", at)) >= 0:
+            struct.pack_into("<I", data, at + 24, 0xFFFFFFF0)
+            at += 4
+        with open(self.path("BOMB.ZIP"), "wb") as f:
+            f.write(data)
+        r = self.pkunzip("-dq", "BOMB.ZIP", "OUT")
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn(b"free", r.stdout)
+        self.assertEqual(os.listdir(self.path("OUT")), [])
+
+    def test_a_damaged_archive_fails(self):
+        self.write("BAD.ZIP", b"this is no archive")
+        self.assertNotEqual(self.pkunzip("-dq", "BAD.ZIP", "OUT").returncode, 0)
+        self.assertNotEqual(self.pkunzip("-dq", "MISSING.ZIP", "OUT").returncode, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

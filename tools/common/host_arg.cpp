@@ -1,0 +1,31 @@
+#include "tools/common/host_arg.h"
+
+#include "host/dos/dos_path.h"
+
+namespace vor::tools {
+
+namespace fs = std::filesystem;
+
+std::optional<HostArg> ResolveArg(const std::string& dos_path, std::string& error) {
+  vor::host::ResolvedPath r = vor::host::ResolveForCreate(vor::host::HostDrives(), dos_path);
+  switch (r.status) {
+    case vor::host::PathStatus::Ok:
+      return HostArg{r.host, r.dos, r.exists, r.isDirectory};
+    case vor::host::PathStatus::FileNotFound:
+      error = "file not found";
+      break;
+    case vor::host::PathStatus::PathNotFound:
+      error = "path not found";
+      break;
+    case vor::host::PathStatus::BadName:
+      error = "invalid file name";
+      break;
+  }
+  return std::nullopt;
+}
+
+std::string DosNameOf(const fs::path& host_path) {
+  return vor::host::DosNameIn(host_path.parent_path().string(), host_path.filename().string());
+}
+
+}  // namespace vor::tools

@@ -1,0 +1,100 @@
+// PKZIP: adds files to a ZIP archive (-!a, -a) and replaces its comment
+// with standard input (-z). DOS paths, no questions, messages on standard
+// output, exit 0 on success.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/common/host_arg.h"
+#include "tools/common/replacement_file.h"
+#include "tools/common/say.h"
+#include "tools/pkzip/archive_update.h"
+#include "tools/pkzip/end_record.h"
+
+namespace fs = std::filesystem;
+using vor::tools::Say;
+
+namespace {
+
+int Usage() {
+  Say("Usage: PKZIP -!a ARCHIVE FILE...   add files (an entry of the same name is replaced)");
+  Say("       PKZIP -z ARCHIVE < FILE     replace the comment with standard input");
+  return 1;
+}
+
+int Fail(const std::string& why) {
+  Say("PKZIP: " + why + "; the archive is unchanged");
+  return 1;
+}
+
+// As PKZIP did: an archive name without an extension means NAME.ZIP.
+std::string WithZipExtension(std::string dos_name) {
+  size_t last = dos_name.find_last_of("\\:/");
+  std::string base = last == std::string::npos ? dos_name : dos_name.substr(last + 1);
+  if (!base.empty() && base != "." && base != ".." && base.find('.') == std::string::npos) dos_name += ".ZIP";
+  return dos_name;
+}
+
+bool ReadComment(std::string& comment, std::string& error) {
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::string("cannot read the comment: ") + strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    comment.append(buf, static_cast<size_t>(n));
+    if (comment.size() > vor::tools::kMaxComment) {
+      error = "the comment is longer than 65,535 bytes";
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vor::tools::TreatFileSizeLimitAsFullDisk();
+  if (argc < 3) return Usage();
+  std::string option = argv[1];
+  std::transform(option.begin(), option.end(), option.begin(), [](unsigned char c) { return std::tolower(c); });
+  bool add = option == "-!a" || option == "-a" || option == "-a!";
+  bool comment = option == "-z";
+  if ((!add && !comment) || (add && argc < 4) || (comment && argc != 3)) return Usage();
+
+  std::string error;
+  std::string archive_name = WithZipExtension(argv[2]);
+  auto archive = vor::tools::ResolveArg(archive_name, error);
+  if (!archive) return Fail(archive_name + ": " + error);
+  if (comment && !archive->exists) return Fail(archive_name + ": file not found");
+
+  std::vector<std::pair<fs::path, std::string>> files;
+  for (int i = 3; add && i < argc; ++i) {
+    auto file = vor::tools::ResolveArg(argv[i], error);
+    if (file && (!file->exists || !fs::is_regular_file(file->host))) error = "file not found";
+    if (!file || !error.empty()) return Fail(std::string(argv[i]) + ": " + error);
+    files.emplace_back(file->host, vor::tools::DosNameOf(file->host));
+  }
+  std::string text;
+  if (comment && !ReadComment(text, error)) return Fail(error);
+
+  auto update = vor::tools::ArchiveUpdate::Open(archive->host, add, error);
+  if (!update) return Fail(error);
+  for (const auto& [path, name] : files) {
+    if (!update->AddFile(path, name, error)) return Fail(error);
+  }
+  if (comment) update->SetComment(text);
+  if (!update->Finish(error)) return Fail(error);
+
+  for (const auto& file : files) Say("  Adding: " + file.second);
+  if (comment) Say(text.empty() ? "  Comment removed from " + archive_name : "  Comment set for " + archive_name);
+  return 0;
+}
