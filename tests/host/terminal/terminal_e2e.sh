@@ -105,9 +105,11 @@ pc_to_ansi=(0 4 2 6 1 5 3 7 8 12 10 14 9 13 11 15)
 
 case $case_name in
 glyphs)
-  # Every byte of code page 437, 64 to a row, as its Unicode glyph.
-  start_driver
+  # Every byte of code page 437, 64 to a row, as its Unicode glyph, also
+  # when the user's locale is not UTF-8 (C.UTF-8 stands in).
+  start_driver LC_ALL=C LANG=C
   ready || bail
+  tmux_screen | grep -qF "Ready utf8=1" || fail "no UTF-8 under LC_ALL=C"
   ascii=$(printf '%s' ' !"#$%&'"'"'()*+,-./0123456789:;<=>?')
   check_eq "row 1" " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼${ascii}" "$(trimmed_row 1)"
   row2=$(printf '%s' '@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~')
