@@ -252,7 +252,7 @@ void TerminalConsole::WaitForInput(std::uint64_t untilTick) {
       wait = &timeout;
     }
     pollfd fds[2] = {{sig::WakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    const nfds_t n = open_ && !suspended_ ? 2 : 1;
+    const nfds_t n = open_ && !suspended_ && !inputGone_ ? 2 : 1;
     const int got = ppoll(fds, n, wait, nullptr);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -265,8 +265,12 @@ void TerminalConsole::WaitForInput(std::uint64_t untilTick) {
     if (n == 2 && fds[1].revents != 0) {
       Pump();
       if (pressed_ != before) return;
-      // The terminal has gone without a hang-up signal: end as if it came.
-      if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) raise(SIGHUP);
+      // The terminal has gone without a hang-up signal: end as if it came,
+      // and where SIGHUP is ignored, stop polling what cannot be read.
+      if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        raise(SIGHUP);
+        inputGone_ = true;
+      }
     }
   }
 }

@@ -66,6 +66,7 @@ class TerminalConsole : public Console {
   bool suspended_ = false;
   bool utf8_ = false;
   bool tooSmall_ = false;
+  bool inputGone_ = false;  // stdin hung up
   bool linuxConsole_ = false;
   ColourDepth depth_ = ColourDepth::None;
   std::string oldCtype_;
