@@ -4,5 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
+# The VOR.CFG reader under libFuzzer with AddressSanitizer and
+# UndefinedBehaviorSanitizer, briefly.
+FUZZ_SECONDS="${FUZZ_SECONDS:-30}" scripts/fuzz.sh
 cd build
 ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -1,5 +1,6 @@
 #include "host/command/interactive.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -112,17 +113,41 @@ void RunInShell(const std::string& line) {
 
 void OnInterrupt(int) {}
 
+// The next piece of input, into `pending`. False at the end of input;
+// `interrupted` when Ctrl-C came first. SIGINT stays blocked but while
+// waiting, so one that comes just before the wait still ends it.
+bool ReadMore(std::string& pending, bool& interrupted, const sigset_t& waitMask) {
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  if (ppoll(&in, 1, nullptr, &waitMask) < 0) {
+    if (errno != EINTR) return false;
+    interrupted = true;
+    return true;
+  }
+  char buf[512];
+  ssize_t n;
+  while ((n = read(STDIN_FILENO, buf, sizeof buf)) < 0 && errno == EINTR) {
+  }
+  if (n <= 0) return false;
+  pending.append(buf, static_cast<size_t>(n));
+  return true;
+}
+
 }  // namespace
 
 int RunInteractive() {
   // Ctrl-C at the prompt gives a fresh prompt; Ctrl-\ is ignored there.
   struct sigaction interrupt {}, ignore {};
-  interrupt.sa_handler = OnInterrupt;  // no SA_RESTART: the read gives up
+  interrupt.sa_handler = OnInterrupt;
   sigemptyset(&interrupt.sa_mask);
   sigaction(SIGINT, &interrupt, nullptr);
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGQUIT, &ignore, nullptr);
+  sigset_t sigint, waitMask;
+  sigemptyset(&sigint);
+  sigaddset(&sigint, SIGINT);
+  sigprocmask(SIG_BLOCK, &sigint, &waitMask);
+  sigdelset(&waitMask, SIGINT);
 
   std::string pending;  // read but not yet taken as lines
   bool blankFirst = false;
@@ -131,18 +156,11 @@ int RunInteractive() {
     blankFirst = false;
     size_t end;
     bool interrupted = false;
-    while ((end = pending.find('\n')) == std::string::npos) {
-      char buf[512];
-      const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) {
-        interrupted = true;
-        break;
-      }
-      if (n <= 0) {
+    while (!interrupted && (end = pending.find('\n')) == std::string::npos) {
+      if (!ReadMore(pending, interrupted, waitMask)) {
         Write("\n");
         return 0;  // end of input leaves as EXIT does
       }
-      pending.append(buf, static_cast<size_t>(n));
     }
     if (interrupted) {
       pending.clear();

@@ -1,5 +1,9 @@
 """SCAN with the real engine and the project's test signatures."""
 import os
+import shutil
+import socket
+import subprocess
+import time
 import unittest
 
 from tooltest import EICAR, SCAN, SIGNATURES, ToolCase, run
@@ -76,6 +80,32 @@ class ScanTest(ToolCase):
         r = self.scan("FILES", "/NOPAUSE", env={"VOR_CLAMD_SOCKET": self.path("no.sock")})
         self.assertEqual(r.returncode, 2)
         self.assertIn(b"VOR_CLAMD_SOCKET", r.stdout)
+
+
+    @unittest.skipUnless(shutil.which("clamd"), "clamd is not installed")
+    def test_asks_a_running_daemon_instead(self):
+        os.mkdir(self.path("db"))
+        shutil.copy(SIGNATURES, self.path("db"))
+        sock, conf = self.path("clamd.sock"), self.path("clamd.conf")
+        with open(conf, "w") as f:
+            f.write("LocalSocket %s\nDatabaseDirectory %s\nForeground yes\nTemporaryDirectory %s\n"
+                    % (sock, self.path("db"), self.dir))
+        daemon = subprocess.Popen(["clamd", "-c", conf], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 60
+            while not os.path.exists(sock) and time.monotonic() < deadline and daemon.poll() is None:
+                time.sleep(0.05)
+            time.sleep(0.1)
+            self.write("FILES/EICAR.COM", EICAR)
+            self.write("FILES/CLEAN.EXE", b"MZ")
+            # No signatures of its own: the daemon's are used.
+            r = self.scan("FILES", "/NOPAUSE", env={"VOR_CLAMD_SOCKET": sock, "VOR_SCAN_DB": self.path("none")})
+            self.assertEqual(r.returncode, 1, r.stdout)
+            self.assertRegex(r.stdout.decode(), r"EICAR\.COM is infected with Vor-Test-EICAR")
+            self.assertIn(b"2 files scanned, 1 infected", r.stdout)
+        finally:
+            daemon.terminate()
+            daemon.wait(timeout=30)
 
 
 if __name__ == "__main__":

@@ -115,7 +115,7 @@ bool ReplacementFile::LinkUnder(const fs::path& name) {
 }
 
 bool ReplacementFile::Commit(mode_t mode, std::string& error) {
-  if (fchmod(fd_, mode) != 0 || fsync(fd_) != 0) {
+  if (fchmod(fd_, mode) != 0) {
     error = std::string("cannot finish the new copy: ") + strerror(errno);
     return false;
   }
@@ -143,12 +143,6 @@ bool ReplacementFile::Commit(mode_t mode, std::string& error) {
   }
   committed_ = true;
   ForgetPending();
-  // The rename itself is made durable with the directory.
-  int dir = open(target_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
   return true;
 }
 

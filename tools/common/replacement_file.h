@@ -28,7 +28,8 @@ class ReplacementFile {
   // The file that Commit replaces (the link's target for a link).
   const std::filesystem::path& target() const { return target_; }
 
-  // Flushes the copy to disk with `mode` and renames it over the target.
+  // Gives the copy `mode` and renames it over the target. Like Info-ZIP,
+  // no fsync: a kill or a failure cannot harm the old file either way.
   bool Commit(mode_t mode, std::string& error);
 
  private:

@@ -15,6 +15,37 @@ namespace vor::tools {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Copies the first `len` bytes of `from` to `to`, in the kernel where it can.
+bool CopyRange(int from, int to, zip_uint64_t len) {
+  loff_t in = 0, out = 0;
+  while (len > 0) {
+    ssize_t n = copy_file_range(from, &in, to, &out, len, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    len -= static_cast<zip_uint64_t>(n);
+  }
+  std::vector<char> buf(len > 0 ? 1 << 20 : 0);
+  while (len > 0) {
+    ssize_t n = pread(from, buf.data(), std::min<zip_uint64_t>(len, buf.size()), in);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = pwrite(to, buf.data() + done, static_cast<size_t>(n - done), out);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return false;
+      done += w;
+      out += w;
+    }
+    in += n;
+    len -= static_cast<zip_uint64_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 // The two files behind libzip's source: the archive as it is, read, and
 // its replacement, written.
 struct ArchiveUpdate::Io {
@@ -41,7 +72,8 @@ struct ArchiveUpdate::Io {
   zip_int64_t Call(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     switch (cmd) {
       case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_WRITABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
+        return ZIP_SOURCE_SUPPORTS_WRITABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY) |
+               ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_BEGIN_WRITE_CLONING);
       case ZIP_SOURCE_ACCEPT_EMPTY:
         return 1;
       case ZIP_SOURCE_OPEN:
@@ -81,6 +113,13 @@ struct ArchiveUpdate::Io {
         if (ftruncate(out->fd(), 0) != 0) return Fail(ZIP_ER_WRITE, errno);
         began = true;
         write_at = written = 0;
+        return 0;
+      case ZIP_SOURCE_BEGIN_WRITE_CLONING:
+        // The entries before the first change are kept as they are.
+        if (len > in_size() || ftruncate(out->fd(), 0) != 0 || !CopyRange(in, out->fd(), len))
+          return Fail(ZIP_ER_WRITE, errno);
+        began = true;
+        write_at = written = len;
         return 0;
       case ZIP_SOURCE_WRITE: {
         const char* p = static_cast<const char*>(data);
@@ -128,20 +167,8 @@ zip_int64_t Callback(void* io, void* data, zip_uint64_t len, zip_source_cmd_t cm
 }
 
 bool CopyAll(int from, int to) {
-  if (ftruncate(to, 0) != 0 || lseek(from, 0, SEEK_SET) != 0 || lseek(to, 0, SEEK_SET) != 0) return false;
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = read(from, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(to, buf + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return false;
-      done += w;
-    }
-  }
+  struct stat st;
+  return fstat(from, &st) == 0 && ftruncate(to, 0) == 0 && CopyRange(from, to, static_cast<zip_uint64_t>(st.st_size));
 }
 
 }  // namespace

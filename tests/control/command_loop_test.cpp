@@ -7,6 +7,7 @@
 
 #include "control/traps.h"
 #include "dos/files.h"
+#include "host/dos/dos_path.h"
 #include "process/command_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_console.h"
@@ -41,6 +42,7 @@ struct CommandLoopTest : ::testing::Test {
 
   void SetUp() override {
     setenv("VOR_DRIVE_C", root.path().c_str(), 1);
+    host::ReloadDrives();
     fs::create_directories(root.path() / "WORK");
     cd = std::make_unique<testing::ChangeDir>(root.path() / "WORK");
     InstallTraps(vor);
@@ -48,6 +50,7 @@ struct CommandLoopTest : ::testing::Test {
   void TearDown() override {
     cd.reset();
     unsetenv("VOR_DRIVE_C");
+    host::ReloadDrives();
   }
   void Archives(int n) {
     for (int i = 1; i <= n; ++i) root.Write("WORK/A" + std::to_string(i) + ".ZIP", "PK");
@@ -72,9 +75,11 @@ TEST_F(CommandLoopTest, StrayKeysAreSwallowedAndExitAborts) {
                                testing::Extended(59), std::string("\r"), std::string("5"), std::string("k")})
     console.Type(k);
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Row(20, 63, 2), "5 ");  // only the command key was echoed
-  EXPECT_EQ(Row(22, 10, 31), " Aborted - Files NOT processed!");
-  EXPECT_EQ(screen.Model().At(22, 11).fg, 14);
+  // The four line ends at the very end scroll the screen up by three rows.
+  EXPECT_EQ(Row(17, 63, 2), "5 ");  // only the command key was echoed
+  EXPECT_EQ(Row(19, 10, 31), " Aborted - Files NOT processed!");
+  EXPECT_EQ(screen.Model().At(19, 11).fg, 14);
+  EXPECT_EQ(screen.Model().At(19, 11).bg, 1);
   EXPECT_EQ(console.bells, 3);
   EXPECT_TRUE(runner.tails.empty());
   EXPECT_FALSE(Exists("VOR.PRO"));
@@ -89,7 +94,7 @@ TEST_F(CommandLoopTest, SummaryOfSevenArchivesAfterStamping) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(runner.tails.size(), 14u);
   EXPECT_EQ(runner.tails[0], "/C PKZIP -!a A1.ZIP VOR.PRO > NUL");
-  EXPECT_EQ(Row(22, 10, 32), " 7 files successfully processed!");
+  EXPECT_EQ(Row(19, 10, 32), " 7 files successfully processed!");  // scrolled up by three
   EXPECT_EQ(console.bells, 0);  // sound off: no beep anywhere
   EXPECT_FALSE(Exists("VOR.PRO"));
 }
@@ -100,6 +105,7 @@ TEST_F(CommandLoopTest, OnlyExactlyYesStartsTheScanPass) {
     testing::TempDir dir;
     testing::ChangeDir in(dir.path());
     setenv("VOR_DRIVE_C", dir.path().c_str(), 1);
+    host::ReloadDrives();
     dir.Write("VOR.CFG", Cfg(c.useScan, "No"));
     dir.Write("ONE.ZIP", "PK");
     TestConsole keys;
@@ -123,6 +129,7 @@ TEST_F(CommandLoopTest, OnlyExactlyYesStartsTheScanPass) {
     EXPECT_EQ(keys.Ticks() >= 55, c.scans) << c.useScan;  // the three-second pause
   }
   setenv("VOR_DRIVE_C", root.path().c_str(), 1);
+  host::ReloadDrives();
 }
 
 TEST_F(CommandLoopTest, ShellBoxThenTheInteractiveInterpreter) {

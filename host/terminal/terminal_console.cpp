@@ -1,0 +1,409 @@
+#include "host/terminal/terminal_console.h"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "host/terminal/cp437.h"
+#include "host/terminal/pc_keys.h"
+#include "host/terminal/terminal_signals.h"
+
+// term.h's macros would shadow ordinary names below.
+#undef lines
+#undef columns
+
+namespace vor::host {
+namespace {
+
+namespace sig = terminal_signals;
+
+constexpr double kTicksPerSecond = 18.2065;
+
+bool CodesetIsUtf8() {
+  const char* cs = nl_langinfo(CODESET);
+  return cs != nullptr && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+}
+
+// A capability of the terminal's description, or "" when it has none.
+std::string Cap(const char* name) {
+  char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  return s;
+}
+
+// Empties a capability in the loaded description, so that ncurses sends
+// nothing for it from now on.
+void Blank(const char* name) {
+  char* s = tigetstr(name);
+  if (s != nullptr && s != reinterpret_cast<char*>(-1)) s[0] = '\0';
+}
+
+void WriteOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(w));
+  }
+}
+
+// A capability with its padding worked out, as bytes to write.
+std::string Expanded(const std::string& cap) {
+  static std::string* sink = nullptr;
+  std::string out;
+  if (cap.empty()) return out;
+  sink = &out;
+  tputs(cap.c_str(), 1, [](int c) -> int {
+    sink->push_back(static_cast<char>(c));
+    return c;
+  });
+  sink = nullptr;
+  return out;
+}
+
+bool SizeOf(int& rows, int& cols) {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
+    return false;
+  rows = ws.ws_row;
+  cols = ws.ws_col;
+  return true;
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    throw std::runtime_error(
+        "VOR needs a terminal: its standard input and output must both be one");
+  termios asFound{};
+  if (tcgetattr(STDIN_FILENO, &asFound) != 0)
+    throw std::runtime_error(std::string("cannot read the terminal's settings: ") +
+                             std::strerror(errno));
+
+  // Glyphs need a UTF-8 character type; C.UTF-8 stands in for a user's
+  // locale that is not one. ASCII stand-ins only when neither exists.
+  if (const char* old = std::setlocale(LC_CTYPE, nullptr)) oldCtype_ = old;
+  std::setlocale(LC_CTYPE, "");
+  if (!CodesetIsUtf8() && std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+    std::setlocale(LC_CTYPE, "");
+  utf8_ = CodesetIsUtf8();
+
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
+
+  sig::Install(asFound);
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) {
+    sig::Uninstall();
+    std::setlocale(LC_CTYPE, oldCtype_.c_str());
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error(std::string("cannot use the terminal type \"") +
+                             (term ? term : "") + "\"");
+  }
+  const char* term = std::getenv("TERM");
+  linuxConsole_ = term != nullptr && std::strcmp(term, "linux") == 0;
+  open_ = true;
+  start_ = std::chrono::steady_clock::now();
+
+  // ncurses has already queued the switch to the alternate screen. Send
+  // it, and the way back, now, and empty both so they are never sent
+  // again: VOR lives on the normal screen.
+  const std::string toNormal = Expanded(Cap("rmcup"));
+  Blank("smcup");
+  Blank("rmcup");
+  refresh();
+  WriteOut(toNormal);
+  clearok(curscr, TRUE);
+
+  Start();
+  sig::SetRestoreBytes(Expanded(Cap("sgr0")) + Expanded(Cap("op")) +
+                       Expanded(Cap("cnorm")) + Expanded(Cap("rmkx")));
+  sig::SetOwned(true);
+  int rows = LINES, cols = COLS;
+  tooSmall_ = rows < kRows || cols < kCols;
+  if (tooSmall_) DrawNotice();
+}
+
+TerminalConsole::~TerminalConsole() { Close(); }
+
+void TerminalConsole::Start() {
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  typeahead(-1);  // keys waiting must not hold back drawing
+  for (const auto& k : FallbackSequences())
+    if (key_defined(k.sequence) == 0) define_key(k.sequence, k.keyCode);
+
+  if (has_colors() && start_color() == OK) {
+    depth_ = DepthFor(true, COLORS, COLOR_PAIRS);
+  } else {
+    depth_ = DepthFor(false, 0, 0);
+  }
+  if (depth_ != ColourDepth::None) {
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    const int fgs = depth_ == ColourDepth::Sixteen ? 16 : 8;
+    for (int f = 0; f < fgs; ++f)
+      for (int b = 0; b < 8; ++b) {
+        const CellStyle s = StyleFor(f, b, depth_);
+        if (s.pair != 0) init_pair(static_cast<short>(s.pair), static_cast<short>(s.fg),
+                                   static_cast<short>(s.bg));
+      }
+  }
+  def_prog_mode();
+}
+
+void TerminalConsole::Close() {
+  if (!open_) return;
+  if (!suspended_) GiveBack(true);
+  sig::SetOwned(false);
+  sig::Uninstall();
+  delscreen(static_cast<SCREEN*>(screen_));
+  screen_ = nullptr;
+  open_ = false;
+  std::setlocale(LC_CTYPE, oldCtype_.c_str());
+}
+
+void TerminalConsole::GiveBack(bool nextLine) {
+  sig::SetOwned(false);
+  // With VOR's own pair 0 ncurses would blank the bottom row on leaving.
+  if (depth_ != ColourDepth::None) use_default_colors();
+  endwin();
+  if (haveShown_ && !tooSmall_) {
+    const int row = std::clamp(shown_.row, 1, kRows) - 1;
+    const int col = nextLine ? 0 : std::clamp(shown_.col, 1, kCols) - 1;
+    std::string move = Expanded(tiparm(cursor_address, row, col));
+    if (nextLine) move += "\r\n";
+    WriteOut(move);
+  }
+}
+
+void TerminalConsole::SetSignalCleanupFile(const std::string& hostPath) {
+  sig::SetCleanupFile(hostPath);
+}
+
+void TerminalConsole::Pump() {
+  if (!open_ || suspended_) return;
+  wint_t wc = 0;
+  int r;
+  while ((r = wget_wch(stdscr, &wc)) != ERR) {
+    std::string key = KeyText(r == KEY_CODE_YES, static_cast<std::uint32_t>(wc));
+    if (key.empty()) continue;
+    keys_.push_back(std::move(key));
+    ++pressed_;
+  }
+}
+
+std::string TerminalConsole::ReadKey() {
+  HandleSignals();
+  Pump();
+  if (keys_.empty()) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+std::uint64_t TerminalConsole::KeysPressed() {
+  Pump();
+  return pressed_;
+}
+
+std::uint64_t TerminalConsole::Ticks() {
+  const auto elapsed = std::chrono::steady_clock::now() - start_;
+  const double seconds = std::chrono::duration<double>(elapsed).count();
+  return static_cast<std::uint64_t>(seconds * kTicksPerSecond);
+}
+
+void TerminalConsole::WaitForInput(std::uint64_t untilTick) {
+  HandleSignals();
+  Pump();
+  const std::uint64_t before = pressed_;
+  const auto deadline =
+      start_ + std::chrono::nanoseconds(static_cast<std::int64_t>(
+                   std::ceil(static_cast<double>(untilTick) / kTicksPerSecond * 1e9)));
+  for (;;) {
+    timespec timeout{};
+    timespec* wait = nullptr;
+    if (untilTick != kNoDeadline) {
+      const auto left = deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::nanoseconds::zero()) return;
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
+      timeout.tv_nsec = static_cast<long>(ns % 1000000000);
+      wait = &timeout;
+    }
+    pollfd fds[2] = {{sig::WakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    const nfds_t n = open_ && !suspended_ && !inputGone_ ? 2 : 1;
+    const int got = ppoll(fds, n, wait, nullptr);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[0].revents != 0) {
+      HandleSignals();
+      return;
+    }
+    if (n == 2 && fds[1].revents != 0) {
+      Pump();
+      if (pressed_ != before) return;
+      // The terminal has gone without a hang-up signal: end as if it came,
+      // and where SIGHUP is ignored, stop polling what cannot be read.
+      if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        raise(SIGHUP);
+        inputGone_ = true;
+      }
+    }
+  }
+}
+
+void TerminalConsole::Bell() {
+  if (open_ && !suspended_) WriteOut("\a");
+}
+
+void TerminalConsole::Tone(int hz, int ticks) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto length = std::chrono::duration<double>(std::max(ticks, 0) / kTicksPerSecond);
+  if (open_ && !suspended_) {
+    if (linuxConsole_ && hz > 0) {
+      const long ms = std::lround(std::chrono::duration<double, std::milli>(length).count());
+      char seq[64];
+      // Pitch and length for this bell, then the console's defaults again.
+      std::snprintf(seq, sizeof seq, "\x1b[10;%d]\x1b[11;%ld]\a\x1b[10]\x1b[11]", hz, ms);
+      WriteOut(seq);
+    } else {
+      WriteOut("\a");
+    }
+  }
+  std::this_thread::sleep_until(
+      start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(length));
+}
+
+void TerminalConsole::Show(const ScreenModel& model) {
+  if (!open_ || suspended_) return;
+  HandleSignals();
+  if (haveShown_ && model.version == shown_.version && model.row == shown_.row &&
+      model.col == shown_.col && model.cursorVisible == shown_.cursorVisible)
+    return;
+  const bool first = !haveShown_;
+  shown_ = model;
+  haveShown_ = true;
+  if (tooSmall_) return;
+  Draw(first);
+}
+
+void TerminalConsole::Suspend() {
+  if (!open_ || suspended_) return;
+  Pump();  // keys ncurses already holds stay VOR's
+  GiveBack(false);
+  suspended_ = true;
+}
+
+void TerminalConsole::Resume(const ScreenModel& model) {
+  if (!open_) return;
+  if (!suspended_) {
+    Show(model);
+    return;
+  }
+  suspended_ = false;
+  if (depth_ != ColourDepth::None) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  reset_prog_mode();
+  sig::SetOwned(true);
+  sig::Take();
+  shown_ = model;
+  haveShown_ = true;
+  Redraw();
+}
+
+void TerminalConsole::HandleSignals() {
+  const sig::Noted noted = sig::Take();
+  if (!open_ || suspended_) return;
+  if (noted.continued) {
+    reset_prog_mode();
+    sig::SetOwned(true);
+  }
+  if (noted.resized || noted.continued) Redraw();
+}
+
+void TerminalConsole::Redraw() {
+  int rows = LINES, cols = COLS;
+  if (SizeOf(rows, cols) && (rows != LINES || cols != COLS)) resizeterm(rows, cols);
+  tooSmall_ = LINES < kRows || COLS < kCols;
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  if (tooSmall_) {
+    DrawNotice();
+    return;
+  }
+  if (haveShown_) {
+    Draw(true);
+  } else {
+    refresh();
+  }
+}
+
+void TerminalConsole::Draw(bool all) {
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) {
+      const Cell& cell = shown_.cells[r][c];
+      if (!all && cell == drawn_.cells[r][c]) continue;
+      drawn_.cells[r][c] = cell;
+      const CellStyle s = StyleFor(cell.fg, cell.bg, depth_);
+      attr_t attrs = A_NORMAL;
+      if (s.bold) attrs |= A_BOLD;
+      if (s.blink) attrs |= A_BLINK;
+      if (s.reverse) attrs |= A_REVERSE;
+      if (utf8_) {
+        const wchar_t text[2] = {static_cast<wchar_t>(Cp437Glyph(cell.ch)), L'\0'};
+        cchar_t cc;
+        setcchar(&cc, text, attrs, static_cast<short>(s.pair), nullptr);
+        mvadd_wch(r, c, &cc);
+      } else {
+        mvaddch(r, c,
+                static_cast<chtype>(static_cast<unsigned char>(Cp437Ascii(cell.ch))) | attrs |
+                    COLOR_PAIR(s.pair));
+      }
+    }
+  PlaceCursor();
+  refresh();
+}
+
+void TerminalConsole::PlaceCursor() {
+  move(std::clamp(shown_.row, 1, kRows) - 1, std::clamp(shown_.col, 1, kCols) - 1);
+  curs_set(shown_.cursorVisible ? 1 : 0);
+}
+
+void TerminalConsole::DrawNotice() {
+  werase(stdscr);
+  char size[64];
+  std::snprintf(size, sizeof size, "(it is %d x %d now)", COLS, LINES);
+  const char* lines[] = {"Please enlarge the terminal", "to at least 80 x 25.", size};
+  const int top = std::max(0, LINES / 2 - 1);
+  for (int i = 0; i < 3; ++i) {
+    const int len = static_cast<int>(std::strlen(lines[i]));
+    mvaddnstr(top + i, std::max(0, (COLS - len) / 2), lines[i], COLS);
+  }
+  curs_set(0);
+  clearok(curscr, TRUE);
+  refresh();
+}
+
+}  // namespace vor::host

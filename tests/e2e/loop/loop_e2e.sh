@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The command loop of the real program in tmux: the title bar, command 4
+# into the interpreter with the shell box above its prompt and EXIT back
+# to a repainted main screen, command 5 to the aborted summary, exit
+# status 0, and the terminal as it was found.
+# Usage: loop_e2e.sh VOR SOURCE_DIR
+set -euo pipefail
+vor="$1"
+src="$2"
+command -v tmux >/dev/null && command -v zip >/dev/null || exit 77
+. "$src/tests/support/tmux.sh"
+
+work="$(mktemp -d)"
+trap 'tmux_kill; rm -rf "$work"' EXIT
+"$src/scripts/make-demo.sh" "$work/ZIPS" >/dev/null
+fail() { echo "FAIL: $*" >&2; tmux_screen >&2; exit 1; }
+
+tmux_start "$work/ZIPS" "$vor" VOR_DRIVE_C="$work"
+tmux_wait_for "Awaiting Command"
+[ "$(tmux_alternate)" = 0 ] || fail "VOR is on the alternate screen"
+tmux_row 2 | grep -q "VOR - Marrowby   v2.0s" || fail "title bar"
+tmux_row 6 | grep -q "Current Directory:  C:\\\\ZIPS" || fail "current directory"
+tmux_row 10 | grep -q "=>  4 " || fail "archive count"
+[ "$(tmux_cursor)" = "63 20 1" ] || fail "cursor at Select: $(tmux_cursor)"
+
+# Stray keys change nothing.
+before="$(tmux_screen)"
+tmux_type "x9"
+tmux_keys F1 Escape
+sleep 0.5
+[ "$(tmux_screen)" = "$before" ] || fail "a stray key changed the screen"
+
+# Command 4: the box, then the interpreter's prompt below it.
+tmux_type 4
+tmux_wait_for 'C:\ZIPS>'
+tmux_row 2 | grep -q -- "--------------------------------" || fail "shell box rule"
+tmux_row 3 | grep -qF "* Type 'EXIT' to return to VOR *" || fail "shell box text"
+tmux_type "cd .."
+tmux_keys Enter
+tmux_wait_for 'C:\>'
+tmux_type "exit"
+tmux_keys Enter
+tmux_wait_for "Awaiting Command"
+tmux_row 6 | grep -q "Current Directory:  C:\\\\ZIPS" || fail "repainted main screen after EXIT"
+
+# Command 5: the aborted summary and its prompt, then the end.
+tmux_type 5
+tmux_wait_for "Aborted - Files NOT processed!"
+row="$(tmux_row 22)"
+[ "${row:9:31}" = " Aborted - Files NOT processed!" ] || fail "summary at row 22, column 10: '$row'"
+echo "$row" | grep -q "Hit Any Key" || fail "summary prompt"
+tmux_type k
+status="$(tmux_wait_exit 10)"
+[ "$status" = 0 ] || fail "exit status $status"
+[ ! -e "$work/ZIPS/VOR.PRO" ] || fail "the null file is still there"
+cmp -s "$TMUX_DIR/stty.before" "$TMUX_DIR/stty.after" || fail "terminal settings not restored"
+[ "$(tmux_alternate)" = 0 ] || fail "left on the alternate screen"
+echo "loop end-to-end: passed"
