@@ -12,9 +12,8 @@ fail() { echo "FAIL: $*" >&2; failed=1; }
 failed=0
 
 tmp=$(mktemp -d /tmp/vor-e2e-passes.XXXXXX)
-sock="vor-e2e-passes-$$"
 cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
+  tmux_kill 2>/dev/null || true
   chmod -R u+w "$tmp" 2>/dev/null || true
   rm -rf "$tmp"
 }
@@ -48,32 +47,29 @@ make_archives() {  # DIR
 }
 
 # --- the terminal ---------------------------------------------------------
-screen_text() { tmux -L "$sock" capture-pane -p -t vor; }
-row() { screen_text | sed -n "${1}p"; }
-running() { tmux -L "$sock" has-session -t vor 2>/dev/null && [ ! -e "$work/.ended" ]; }
-wait_for() {  # TEXT SECONDS
-  local i
-  for ((i = 0; i < $2 * 10; i++)); do
-    screen_text | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "timed out waiting for '$1'"; screen_text >&2; return 1
-}
+. "$src/tests/support/tmux.sh"
+running() { [ ! -e "$TMUX_DIR/status" ]; }
+wait_for() { tmux_wait_for "$1" "$2" || fail "timed out waiting for '$1'"; }
 
 # The summary from column 10: the blank of the count, 4, a blank, the text.
-summary_shown() { [ "$(row 22 | cut -d: -f2- | cut -c1-32)" = " 4 files successfully processed!" ]; }
+summary_shown() { [ "$(tmux_row 22 | cut -d: -f2- | cut -c1-32)" = " 4 files successfully processed!" ]; }
 
+bells="$tmp/bells"
 start_vor() {  # CFG-LINE-1 CFG-LINE-2
   printf '%s\r\n%s\r\n""\r\n' "$1" "$2" > "$work/VOR.CFG"
-  : > "$tmp/bells"
-  tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s vor \
-    "cd '$work' && env VOR_DRIVE_C='$tmp' VOR_SCAN_DB='$sigs' LANG=C.UTF-8 TERM=xterm-256color '$vor'; touch '$work/.ended'; sleep 60"
-  tmux -L "$sock" set-option -g monitor-bell on
-  tmux -L "$sock" set-option -g bell-action any
-  tmux -L "$sock" set-hook -g alert-bell "run-shell 'echo bell >> $tmp/bells'"
+  : > "$bells"
+  tmux_start "$work" "'$vor'" VOR_DRIVE_C="$tmp" VOR_SCAN_DB="$sigs" LANG=C.UTF-8
+  # Every bell the program rings is counted by a hook.
+  tmux -L "$TMUX_SOCKET" set-option -g monitor-bell on
+  tmux -L "$TMUX_SOCKET" set-option -g bell-action any
+  tmux -L "$TMUX_SOCKET" set-hook -g alert-bell "run-shell 'echo bell >> $bells'"
   wait_for "Awaiting Command" 20
 }
-stop_vor() { tmux -L "$sock" kill-server 2>/dev/null || true; rm -f "$work/.ended"; }
+ended() {  # SECONDS: the program ended with status 0
+  local status
+  status=$(tmux_wait_exit "$1") || { fail "VOR did not end"; return 1; }
+  [ "$status" = 0 ] || fail "exit status $status"
+}
 
 # Every screen seen while the run goes on, and a key for every wait: a
 # screen that stays still for three seconds waits for a key, except in the
@@ -85,14 +81,14 @@ drive_run() {  # UNTIL-TEXT
   : > "$history"
   keys=()
   while running; do
-    now=$(screen_text)
+    now=$(tmux_screen)
     printf '%s\n' "$now" >> "$history"
     grep -qF -- "$1" <<< "$now" && return 0
     if [ "$now" = "$last" ]; then
       same=$((same + 1))
       if ((same >= 30)) && ! grep -q "Proceeding with virus SCAN" <<< "$now"; then
         keys+=("$(sed -n '22p' <<< "$now" | grep -oE "$messages" | tail -1 || echo other)")
-        tmux -L "$sock" send-keys -t vor Space
+        tmux_keys Space
         same=0
       fi
     else
@@ -132,9 +128,9 @@ check_stamped() {  # ARCHIVE(host name)
 # --- run 1: scan and sound on ----------------------------------------------
 start_vor '"Yes","COMMENT.TXT","Yes","No"' '"No","No","Yes","Yes"'
 [ -e "$work/VOR.PRO" ] || fail "the null file was not created"
-tmux -L "$sock" send-keys -t vor 1
+tmux_keys 1
 drive_run "files successfully processed!"
-summary_shown || fail "summary: '$(row 22)'"
+summary_shown || fail "summary: '$(tmux_row 22)'"
 for a in EICAR.ZIP NESTED.ZIP RDONLY.ZIP "Long Names.zip"; do check_stamped "$a"; done
 grep -q "UNZIP'ing & SCANning: EICAR.ZIP" "$history" || fail "no log block for EICAR.ZIP"
 grep -qi "PROGRAM.COM" "$history" || fail "the log does not show the detection"
@@ -149,34 +145,33 @@ want="File not found!|Path/file access error|Path/file access error"
 got=$(IFS='|'; echo "${keys[*]:0:3}")
 [ "$got" = "$want" ] || fail "boxes: '$got'"
 ((${#keys[@]} == 4)) || fail "${#keys[@]} waits for a key, expected 3 boxes and the end of the scan"
-[ -s "$tmp/bells" ] || fail "no bell with AllowSound Yes"
+[ -s "$bells" ] || fail "no bell with AllowSound Yes"
+echo "run 1: waits for a key: ${keys[*]}; $(grep -m1 'is infected' "$history" | sed 's/^ *//')"
 [ -e "$work/VOR.PRO" ] || fail "the null file is gone before the final key"
-tmux -L "$sock" send-keys -t vor Space
-for ((i = 0; i < 50 && ! -e "$work/.ended"; i++)); do sleep 0.1; done
-[ -e "$work/.ended" ] || fail "VOR did not end after the final key"
+tmux_keys Space
+ended 5
 [ ! -e "$work/VOR.PRO" ] || fail "the null file is still there after the final key"
-stop_vor
+tmux_kill
 
 # --- run 2: no scan, no sound; a key in a pause ------------------------------
 rm -rf "$work"; cp -a "$orig" "$work"
 start_vor '"Yes","COMMENT.TXT","No",""' '"","","No","Yes"'
-tmux -L "$sock" send-keys -t vor 1
+tmux_keys 1
 # "Inactive " is the last thing written before the first pause.
 wait_for "Inactive" 10
-tmux -L "$sock" send-keys -t vor x
+tmux_keys x
 # The key ends one pause only: the pass still runs a while afterwards, and
 # then the key left waiting ends the summary's wait at once.
 sleep 0.5
 running || fail "the key ended more than one pause"
-for ((i = 0; i < 100 && ! -e "$work/.ended"; i++)); do sleep 0.1; done
-[ -e "$work/.ended" ] || fail "the key pressed in the pause was not left for the summary"
-summary_shown || fail "summary: '$(row 22)'"
+ended 10 || fail "the key pressed in the pause was not left for the summary"
+summary_shown || fail "summary: '$(tmux_row 22)'"
 for a in EICAR.ZIP NESTED.ZIP RDONLY.ZIP "Long Names.zip"; do check_stamped "$a"; done
-grep -q "UNZIP'ing" <(screen_text) && fail "a scan log with UseScan No"
+tmux_screen | grep -q "UNZIP'ing" && fail "a scan log with UseScan No"
 [ ! -e "$work/VRO-DIR" ] || fail "VRO-DIR made with UseScan No"
-[ ! -s "$tmp/bells" ] || fail "a bell with AllowSound No"
+[ ! -s "$bells" ] || fail "a bell with AllowSound No"
 [ ! -e "$work/VOR.PRO" ] || fail "the null file is still there"
-stop_vor
+tmux_kill
 
 ((failed == 0)) && echo "passes e2e: ok"
 exit "$failed"
