@@ -1,6 +1,7 @@
 #include "host/dos/int21.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "host/dos/dos_path.h"
@@ -153,12 +154,19 @@ void FindNext(Machine& m, CpuRegs& r) {
   r.ax = 0;
 }
 
+// The drive function 19h reports: C: while the current directory has no
+// DOS form, since that function cannot fail.
+char CurrentLetter(const std::optional<DosPlace>& place) { return place ? place->drive : 'C'; }
+
 void CurrentDirectory(Machine& m, CpuRegs& r) {
   const Drives& drives = HostDrives();
   auto place = CurrentPlace(drives);
   int number = r.dx & 0xFF;
-  char letter = number == 0 ? (place ? place->drive : 'C') : char('A' + number - 1);
+  char letter = number == 0 ? CurrentLetter(place) : char('A' + number - 1);
   if (number > 26 || !drives.Find(letter)) return Fail(r, 0x0F);
+  // A current directory gone, or moved off every drive, since start-up:
+  // its drive's root would send the caller to the wrong files.
+  if (!place && letter == CurrentLetter(place)) return Fail(r, 0x0F);
   // One current directory per process: other drives stand at their root.
   std::string path = place && place->drive == letter ? place->path : "";
   char* out = m.Span(r.ds, r.si, path.size() + 1);
@@ -177,7 +185,7 @@ void Int21(CpuRegs& r) {
   switch (r.ax >> 8) {
     case 0x19: {
       auto place = CurrentPlace(HostDrives());
-      r.ax = std::uint16_t((r.ax & 0xFF00) | ((place ? place->drive : 'C') - 'A'));
+      r.ax = std::uint16_t((r.ax & 0xFF00) | (CurrentLetter(place) - 'A'));
       return;
     }
     case 0x1A:

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "dos/dir_search.h"
 #include "dos/dos_regs.h"
 #include "tests/host/dos/drive_fixture.h"
 
@@ -32,6 +34,42 @@ TEST_F(Current, DriveAndDirectory) {
   EXPECT_EQ(CurrentDir(""), "D:\\ZIPS");
   EXPECT_EQ(CurrentDir("C"), "C:\\");
   unsetenv("VOR_DRIVE_D");
+}
+
+// A current directory that loses its DOS form after start-up (removed in the
+// shell, or moved off every drive) has no current directory to give: the
+// root of C:, or any other place, would point the run at the wrong files.
+TEST_F(Current, ACurrentDirectoryWithoutADosFormGivesTheEmptyText) {
+  fs::create_directories(tmp_.path() / "c" / "work");
+  fs::create_directories(tmp_.path() / "outside");
+  tmp_.Write("c/ROOT.ZIP");
+  tmp_.Write("c/work/A.ZIP");
+  setenv("VOR_DRIVE_C", (tmp_.path() / "c").c_str(), 1);
+  host::ReloadDrives();
+  struct Case {
+    const char* what;
+    std::function<void()> lose;
+  } cases[] = {
+      {"moved off every drive", [&] { fs::rename(tmp_.path() / "c" / "work", tmp_.path() / "outside" / "work"); }},
+      {"removed", [&] { fs::remove_all(tmp_.path() / "c" / "work"); }},
+  };
+  for (const Case& c : cases) {
+    fs::create_directories(tmp_.path() / "c" / "work");
+    testing::ChangeDir in(tmp_.path() / "c" / "work");
+    ASSERT_EQ(CurrentDir(""), "C:\\WORK") << c.what;
+    c.lose();
+    EXPECT_EQ(CurrentDrive(), "C:") << c.what;  // cannot fail
+    EXPECT_EQ(CurrentDir(""), "") << c.what;
+    EXPECT_EQ(CurrentDir(CurrentDrive()), "") << c.what;
+    // What the archive search makes of that finds nothing, not C:\ROOT.ZIP.
+    DtaText dta;
+    std::int16_t done = -1;
+    FindFirst("\\*.ZIP", dta, done);
+    EXPECT_EQ(done, 1) << c.what;
+    fs::remove_all(tmp_.path() / "outside" / "work");
+  }
+  testing::ChangeDir back(tmp_.path() / "c");
+  EXPECT_EQ(CurrentDir(""), "C:\\");  // back on the drive
 }
 
 TEST(StripChars, RemovesEveryCharacterOfTheSet) {

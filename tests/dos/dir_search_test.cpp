@@ -105,6 +105,7 @@ TEST_F(Search, InterleavedSearchesGoOnIndependently) {
   std::int16_t doneOuter, doneInner;
   DirEntry e;
   std::vector<std::string> seen;
+  const std::size_t live = host::LiveSearches();  // earlier tests may have abandoned some
   FindFirst("C:\\T\\*.*", outer, doneOuter);
   for (; doneOuter == 0; FindNext(outer, doneOuter)) {
     ParseDta(outer, e);
@@ -122,7 +123,7 @@ TEST_F(Search, InterleavedSearchesGoOnIndependently) {
   }
   EXPECT_EQ(seen, (std::vector<std::string>{".           ", "..          ", "A           ", "B.TXT       ",
                                             "C.TXT       "}));
-  EXPECT_EQ(host::LiveSearches(), 0u);  // ended searches keep nothing
+  EXPECT_EQ(host::LiveSearches(), live);  // ended searches keep nothing
 }
 
 TEST_F(Search, BlanksOfTwelveCharacterNamesInThePath) {
