@@ -36,6 +36,27 @@ TEST_F(Current, DriveAndDirectory) {
   unsetenv("VOR_DRIVE_D");
 }
 
+TEST_F(Current, OddDriveTextsAndTheLongestPath) {
+  for (std::string drive : {std::string("\xC3"), std::string("\x82:\\"), std::string("`"), std::string("["),
+                            std::string("a"), std::string(1, '\0'), std::string(" ")})
+    EXPECT_EQ(CurrentDir(drive), "") << int(static_cast<unsigned char>(drive[0]));
+  // 63 characters after the drive's ":\" fit the 64-character buffer with its character 0.
+  fs::path deep = tmp_.path();
+  for (const char* level : {"ABCDEFGH", "ABCDEFGH", "ABCDEFGH", "ABCDEFGH", "ABCDEFGH", "ABCDEFGH", "ABCDEFG", "X"})
+    deep /= level;
+  fs::create_directories(deep);
+  fs::create_directories(deep.parent_path() / "XY");
+  {
+    testing::ChangeDir in(deep);
+    EXPECT_EQ(CurrentDir("").size(), 66u);  // the longest answer there is
+    EXPECT_EQ(CurrentDir(""), "C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFG\\X");
+  }
+  {
+    testing::ChangeDir in(deep.parent_path() / "XY");
+    EXPECT_EQ(CurrentDir(""), "");  // 64: longer than DOS allows
+  }
+}
+
 // A current directory that loses its DOS form after start-up (removed in the
 // shell, or moved off every drive) has no current directory to give: the
 // root of C:, or any other place, would point the run at the wrong files.

@@ -175,6 +175,68 @@ TEST_F(Search, LinksAreFilesAndEntriesDecodeFromTheHost) {
   EXPECT_EQ(d.TwoSeconds, 29);
 }
 
+// Search texts a caller can build by accident: each finds what DOS would
+// find, or nothing (done 1), and none of them upsets the search layer.
+TEST_F(Search, OddSearchTexts) {
+  tmp_.Write("WORK/A.ZIP");
+  tmp_.Write("WORK/caf\xC3\xA9.zip");
+  fs::create_directory(tmp_.path() / "WORK/SUB");
+  const std::string cafe = host::HashedAlias("caf\xC3\xA9.zip");  // twelve characters
+  const std::vector<std::string> all = {".           ", "..          ", "A.ZIP       ", cafe, "SUB         "};
+  std::string climbing = "C:\\";
+  for (int i = 0; i < 2000; ++i) climbing += "WORK\\..\\";
+  climbing += "WORK\\*.*";
+  const std::string longName(70000, 'A');
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> found;  // empty: done 1
+  } cases[] = {
+      {"C:", {}},                                // a drive alone: no name to match
+      {"C:\\", {}},                              // the root alone
+      {"\\", {}},
+      {"C:\\WORK\\", {}},                        // a trailing backslash
+      {"C:\\WORK\\SUB\\", {}},
+      {"C:\\WORK\\\\*.*", {}},                   // an empty component
+      {"C:\\\\WORK\\*.*", {}},
+      {"C:\\..\\*.*", {}},                       // ".." at a root
+      {"..\\*.*", {}},
+      {"C:\\WORK\\..\\..\\*.*", {}},
+      {"C:\\WORK\\..\\*.*", {"WORK        "}},
+      {"C:\\WORK\\..", {"..          "}},
+      {"C:\\WORK\\.", {".           "}},
+      {".", {}},                                 // no "." at a root
+      {climbing, all},                           // a very long path
+      {longName, {}},                            // a very long name
+      {"C:\\" + longName + "\\*.*", {}},
+      {"C:\\WORK\\" + longName.substr(0, 300) + ".ZIP", {}},
+      {"C:\\WORK\\caf\xC3\xA9.ZIP", {cafe}},       // bytes from 80h up: the host name
+      {"C:\\WORK\\*.\xC3\xA9", {}},
+      {"C:\\WORK\\\x82*.*", {}},
+      {"\x82:\\*.*", {}},                          // no such drive
+      {"Q:\\*.*", {}},
+      {std::string("C:\\WORK\\A.ZIP\0XYZ", 17), {"A.ZIP       "}},  // the text ends at character 0
+      {"C:\\WORK\\A.ZIP\\*.*", {}},              // a file as a directory
+      {"C:\\WORK\\*.ZIP\\", {}},
+      {"C:\\W*\\*.ZIP", {}},                       // no wildcards in directories
+      {"C:WORK\\*.*", all},                      // relative on a named drive
+      {"C:/WORK/*.*", all},
+      {"C:\\WORK\\ ", {}},                        // a name of blanks alone
+      {"C:\\WORK\\*.*   ", all},
+      {"C:\\WORK\\????????.???", all},
+      {"C:\\WORK\\?", {".           "}},
+      {"C:\\WORK\\*.", {".           ", "..          ", "SUB         "}},
+  };
+  for (const Case& c : cases) {
+    std::string shown = c.pattern.size() > 40 ? c.pattern.substr(0, 40) + "..." : c.pattern;
+    DtaText dta;
+    std::int16_t done = -1;
+    FindFirst(c.pattern, dta, done);
+    EXPECT_EQ(done, c.found.empty() ? 1 : 0) << shown;
+    EXPECT_EQ(dta.size(), 43u) << shown;
+    EXPECT_EQ(Walk(c.pattern), c.found) << shown;
+  }
+}
+
 TEST(ParseDta, WordsTakenUnsignedAndNamesPadded) {
   DtaText dta(43, '\0');
   dta[21] = char(0x21);

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sched.h>
@@ -214,6 +215,60 @@ TEST_F(Files, RemovingDirectories) {
   fs::create_directories(tmp_.path() / "PROT/INNER");
   fs::permissions(tmp_.path() / "PROT", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   EXPECT_EQ(InChild([&] { return CodeOf([&] { files.RemoveDir("PROT\\INNER"); }); }, true), 75);
+}
+
+// Names a setting or a caller can hold by accident: each gives the code
+// DOS gives, and nothing outside the named entry is touched.
+TEST_F(Files, OddNamesGiveDosCodes) {
+  tmp_.Write("WORK/A.ZIP", "a");
+  tmp_.Write("WORK/caf\xC3\xA9.zip", "c");
+  fs::create_directories(tmp_.path() / "WORK/SUB/IN");
+  const std::string longName(70000, 'A');
+  struct Case {
+    std::string name;
+    int open, create, remove, rmdir;  // Input, Output, Delete, RemoveDir
+  } cases[] = {
+      {"", 52, 52, 53, 76},
+      {"   ", 52, 52, 53, 76},
+      {"C:", 75, 75, 53, 75},  // the current directory, here a root
+      {"C:\\", 75, 75, 53, 75},
+      {"\\", 75, 75, 53, 75},
+      {"C:\\WORK\\", 52, 52, 53, 76},  // a trailing backslash: no name
+      {"C:\\WORK\\SUB\\", 52, 52, 53, 76},
+      {"C:\\WORK\\\\A.ZIP", 76, 76, 53, 76},  // an empty component
+      {"C:\\..", 76, 76, 53, 76},                 // ".." at a root
+      {"..\\WORK\\A.ZIP", 76, 76, 53, 76},
+      {"C:\\WORK\\..", 75, 75, 53, 75},         // the root again
+      {"C:\\WORK\\SUB", 75, 75, 75, 75},        // a directory; this one is not empty
+      {"C:\\WORK\\A.ZIP\\", 76, 76, 53, 76},    // a file as a directory
+      {"C:\\WORK\\A.ZIP\\X", 76, 76, 53, 76},
+      {"C:\\" + longName, 53, 0, 0, 76},         // cut to AAAAAAAA when created, and so deleted
+      {"C:\\" + longName + "\\X", 76, 76, 53, 76},
+      {"C:\\WORK\\\xC3\xA9.TXT", 53, 52, 53, 76},  // bytes from 80h up: refused for a new name
+      {"C:\\WORK\\NEW\x82.TXT", 53, 52, 53, 76},
+      {"\x82:\\A.ZIP", 76, 76, 53, 76},           // no such drive
+      {"C:\\WORK\\*.ZIP", 53, 52, 53, 76},      // no wildcards in a name
+      {"C:\\WORK\\A B", 53, 52, 53, 76},
+      {"C:\\WORK\\.X", 53, 52, 53, 76},
+  };
+  for (const Case& c : cases) {
+    std::string shown = c.name.size() > 40 ? c.name.substr(0, 40) + "..." : c.name;
+    EXPECT_EQ(CodeOf([&] { files.Open(1, c.name, FileMode::Input); }), c.open) << shown;
+    files.Close(1);
+    EXPECT_EQ(CodeOf([&] { files.Open(1, c.name, FileMode::Output); }), c.create) << shown;
+    files.Close(1);
+    EXPECT_EQ(CodeOf([&] { files.Delete(c.name); }), c.remove) << shown;
+    EXPECT_EQ(CodeOf([&] { files.RemoveDir(c.name); }), c.rmdir) << shown;
+  }
+  // The one long name made AAAAAAAA, and the deletion took it again.
+  EXPECT_FALSE(fs::exists(tmp_.path() / "AAAAAAAA"));
+  EXPECT_EQ(tmp_.Read("WORK/A.ZIP"), "a");
+  EXPECT_EQ(tmp_.Read("WORK/caf\xC3\xA9.zip"), "c");
+  EXPECT_TRUE(fs::exists(tmp_.path() / "WORK/SUB/IN"));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(tmp_.path() / "WORK")) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"A.ZIP", "SUB", "caf\xC3\xA9.zip"}));
 }
 
 TEST_F(Files, RenameReplacesTheTargetAtomically) {

@@ -21,6 +21,9 @@ TEST(ShortName, HostNamesAndTheirDosNames) {
       {"a b", ""},                      {"a.b.c", ""},         {".profile", ""},
       {"x.", ""},                       {"trailing ", ""},     {"caf\xC3\xA9.txt", ""},
       {"a+b.zip", ""},                  {"[x]", ""},
+      // Host names no DOS name could be: still a valid 8.3 alias each.
+      {"...", ""},                      {"a\\b", ""},        {"a\nb", ""},
+      {"\xFF", ""},                     {"\x82.\x82", ""},    {"~", "~"},
   };
   for (const Case& c : cases) {
     std::string got = ShortName(c.host);
