@@ -51,7 +51,8 @@ int main() {
     return end.status;
   } catch (const FatalStop& stop) {
     files.CloseAll();
-    console->Close();  // the terminal back first, then the report
+    console->Show(screen.Model());  // the last output, then the terminal back
+    console->Close();                // and only then the report
     std::printf("VOR: %s\n", stop.what());
     return 2;
   }
