@@ -48,6 +48,7 @@ int main() {
     CommandLoop(vor);
   } catch (const ProgramEnd& end) {
     files.CloseAll();
+    console->Show(screen.Model());  // the closing line ends reach the terminal
     return end.status;
   } catch (const FatalStop& stop) {
     files.CloseAll();
