@@ -48,10 +48,12 @@ int main() {
     CommandLoop(vor);
   } catch (const ProgramEnd& end) {
     files.CloseAll();
+    console->Show(screen.Model());  // the closing line ends reach the terminal
     return end.status;
   } catch (const FatalStop& stop) {
     files.CloseAll();
-    console->Close();  // the terminal back first, then the report
+    console->Show(screen.Model());  // the last output, then the terminal back
+    console->Close();                // and only then the report
     std::printf("VOR: %s\n", stop.what());
     return 2;
   }

@@ -47,7 +47,9 @@ class Screen {
   void Tone(int hz, int ticks);
 
   // Teletype output of a child command: written at the cursor, CR, LF,
-  // BS, TAB and BEL obeyed, rows 1 to 24 scrolling.
+  // BS, TAB and BEL obeyed, rows 1 to 24 scrolling. Escape sequences
+  // (ESC [ ... final, ESC x) are skipped whole, also when split between
+  // two calls.
   void Teletype(std::string_view bytes);
 
   // Shows the model on the console now.
@@ -72,6 +74,8 @@ class Screen {
   ScreenModel model_;
   int fg_ = 7;
   int bg_ = 0;
+  // Where the teletype stands in an escape sequence.
+  enum class Escape { None, Started, Control } escape_ = Escape::None;
 };
 
 // Code page 437 characters the screens use.

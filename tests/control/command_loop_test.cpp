@@ -9,6 +9,7 @@
 #include "dos/files.h"
 #include "host/dos/dos_path.h"
 #include "process/command_runner.h"
+#include "tests/support/recording_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_console.h"
 
@@ -19,10 +20,7 @@ namespace fs = std::filesystem;
 using testing::RowText;
 using testing::TestConsole;
 
-struct RecordingRunner : CommandRunner {
-  std::vector<std::string> tails;
-  void Start(const std::string& tail) override { tails.push_back(tail); }
-};
+using testing::RecordingRunner;
 
 std::string Cfg(const std::string& useScan, const std::string& sound, const std::string& useDefaultNull = "Yes",
                 const std::string& alt = "") {

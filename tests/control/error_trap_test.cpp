@@ -3,6 +3,7 @@
 #include "control/traps.h"
 #include "process/command_runner.h"
 #include "dos/files.h"
+#include "tests/support/recording_runner.h"
 #include "tests/support/test_console.h"
 
 namespace vor {
@@ -11,16 +12,13 @@ namespace {
 using testing::RowText;
 using testing::TestConsole;
 
-struct NoRunner : CommandRunner {
-  void Start(const std::string&) override {}
-};
 
 struct ErrorTrapTest : ::testing::Test {
   TestConsole console;
   Trap trap;
   Screen screen{console, trap};
   dos::FileTable files;
-  NoRunner runner;
+  testing::RecordingRunner runner;
   Vor vor{trap, screen, files, runner, {}};
   void SetUp() override {
     trap.Install(Handler::ErrorTrap, [this](int code) { return ErrorTrap(vor, code); });

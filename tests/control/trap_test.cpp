@@ -75,7 +75,7 @@ TEST(Trap, AnErrorWhileHandlingIsFatal) {
   } catch (const FatalStop& stop) {
     EXPECT_EQ(stop.code, 61);
     EXPECT_EQ(stop.handlingCode, 53);
-    EXPECT_NE(std::string(stop.what()).find("Disk full"), std::string::npos);
+    EXPECT_STREQ(stop.what(), "fatal error 61 (Disk full!) while handling error 53 (File not found!)");
   }
   EXPECT_FALSE(trap.Handling());
 }

@@ -17,15 +17,12 @@
 #include "control/traps.h"
 #include "dos/files.h"
 #include "process/command_runner.h"
+#include "tests/support/recording_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_console.h"
 
 namespace vor::testing {
 
-struct RecordingRunner : CommandRunner {
-  std::vector<std::string> tails;
-  void Start(const std::string& tail) override { tails.push_back(tail); }
-};
 
 class SnapConsole : public TestConsole {
  public:

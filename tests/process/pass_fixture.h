@@ -11,23 +11,11 @@
 #include "control/vor.h"
 #include "dos/files.h"
 #include "process/command_runner.h"
+#include "tests/support/recording_runner.h"
 #include "tests/support/test_console.h"
 
 namespace vor::testing {
 
-// Records each tail; `fail` makes the interpreter refuse to start (5), and
-// `onStart` lets a test look at the disk while the command "runs".
-class RecordingRunner : public CommandRunner {
- public:
-  void Start(const std::string& tail) override {
-    tails.push_back(tail);
-    if (onStart) onStart(tail);
-    if (fail) Trap::Raise(5);
-  }
-  std::vector<std::string> tails;
-  bool fail = false;
-  std::function<void(const std::string&)> onStart;
-};
 
 struct PassTest : ::testing::Test {
   Trap trap;

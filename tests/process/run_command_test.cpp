@@ -7,6 +7,7 @@
 
 #include "dos/files.h"
 #include "process/command_runner.h"
+#include "tests/support/recording_runner.h"
 #include "tests/support/test_console.h"
 
 namespace vor {
@@ -15,16 +16,7 @@ namespace {
 using testing::RowTrimmed;
 using testing::TestConsole;
 
-// Records every tail; raises `raise` instead when set.
-class RecordingRunner : public CommandRunner {
- public:
-  void Start(const std::string& tail) override {
-    if (raise) Trap::Raise(*raise);
-    tails.push_back(tail);
-  }
-  std::vector<std::string> tails;
-  std::optional<int> raise;
-};
+using testing::RecordingRunner;
 
 struct RunCommandTest : ::testing::Test {
   TestConsole console;

@@ -135,7 +135,7 @@ TEST_F(ScanTreeTest, NothingExtractedNothingDone) {
 TEST_F(ScanTreeTest, ARefusedScanStillClearsTheDirectoryAway) {
   WorkIn("WORK");
   drive.Write("WORK/VRO-DIR/A/A.TXT", "a");
-  runner.fail = true;  // no interpreter
+  runner.raise = 5;  // no interpreter
   ScanTree(vor, "C:\\WORK\\VRO-DIR");
   EXPECT_EQ(runner.tails.size(), 2u);
   EXPECT_EQ(errors, (std::vector<int>{5, 5, 53}));

@@ -138,7 +138,7 @@ TEST_F(StampZipsTest, ACommandOfMoreThan124CharactersIsNotRunAndShowsFailed) {
 }
 
 TEST_F(StampZipsTest, AnInterpreterThatCannotStartShowsFailedInEveryField) {
-  runner.fail = true;
+  runner.raise = 5;
   Run({"A.ZIP"});
   EXPECT_EQ(runner.tails.size(), 2u);
   EXPECT_EQ(errors, (std::vector<int>{5, 5}));

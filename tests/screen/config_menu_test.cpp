@@ -236,6 +236,36 @@ TEST(ConfigMenu, NoToTheSaveWritesNothingAndStillPrompts) {
   EXPECT_EQ(rig.dir.Read("VOR.CFG"), "old");
 }
 
+TEST(ConfigMenu, TheCursorWaitsVisibleAtEachAnswerAndHiddenAtThePrompt) {
+  VorRig rig;
+  rig.console.TypeText("Yc\rNYNa\rYY-");
+  ConfigMenu(rig.vor);
+  struct Wait {
+    int row, col;
+    bool visible;
+  };
+  const std::vector<Wait> want = {
+      {8, 65, true},    // [1]
+      {9, 45, true},    // the comment file name, after "> "
+      {9, 46, true},    // its Enter, after the typed "c"
+      {11, 65, true},   // [2]
+      {13, 65, true},   // [3]
+      {15, 65, true},   // [4]
+      {16, 49, true},   // the alternate null file name
+      {16, 50, true},   // its Enter
+      {19, 41, true},   // correct?
+      {20, 41, true},   // save?
+      {22, 69, false},  // the prompt
+  };
+  ASSERT_EQ(rig.console.atKey.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    const ScreenModel& m = rig.console.atKey[i];
+    EXPECT_EQ(m.row, want[i].row) << "key " << i;
+    EXPECT_EQ(m.col, want[i].col) << "key " << i;
+    EXPECT_EQ(m.cursorVisible, want[i].visible) << "key " << i;
+  }
+}
+
 TEST(ConfigMenu, ALongNameInTheSummaryStartsOnTheNextRow) {
   VorRig rig;
   const std::string name(34, 'A');

@@ -215,5 +215,34 @@ TEST_F(ScreenTest, TeletypeObeysControlCharacters) {
   EXPECT_EQ(console.bells, 1);
 }
 
+TEST_F(ScreenTest, TeletypeSkipsWholeEscapeSequences) {
+  struct Case {
+    std::vector<std::string> chunks;  // as the reads of the child's output deliver them
+    const char* shown;
+  } cases[] = {
+      {{"\x1B[1;31mRED\x1B[0m ok"}, "RED ok"},
+      {{"\x1B[2J\x1B[H\x1B[?25lA\x1B[K"}, "A"},
+      {{"a\x1B" "7b\x1B" "8c\x1B=d"}, "abcd"},
+      {{"\x1B(Bx\x1B)0y"}, "xy"},  // a character set chosen, three bytes
+      {{"one\x1B[3", "1mtwo\x1B", "[0m three\x1B", "Mfour"}, "onetwo threefour"},
+      {{"\x1B\x1B[mz"}, "z"},
+      // Code page 437 bytes after an ESC are text again.
+      {{"\x1B\xC9\xCD"}, "\xC9\xCD"},
+  };
+  int row = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    screen.Locate(row, 1);
+    for (const std::string& chunk : c.chunks) screen.Teletype(chunk);
+    EXPECT_EQ(RowTrimmed(screen.Model(), row), c.shown);
+    ++row;
+  }
+  // Control characters inside a sequence still act.
+  screen.Locate(20, 5);
+  screen.Teletype("\x1B[1\r;2mX");
+  EXPECT_EQ(RowTrimmed(screen.Model(), 20), "X");
+  EXPECT_EQ(At(20, 1).ch, 'X');
+}
+
 }  // namespace
 }  // namespace vor

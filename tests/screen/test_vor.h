@@ -8,15 +8,11 @@
 #include "control/vor.h"
 #include "dos/files.h"
 #include "process/command_runner.h"
+#include "tests/support/recording_runner.h"
 #include "tests/support/test_console.h"
 
 namespace vor::testing {
 
-class RecordingRunner : public CommandRunner {
- public:
-  void Start(const std::string& tail) override { tails.push_back(tail); }
-  std::vector<std::string> tails;
-};
 
 struct TestVor {
   Trap trap;

@@ -55,4 +55,26 @@ status="$(tmux_wait_exit 10)"
 [ ! -e "$work/ZIPS/VOR.PRO" ] || fail "the null file is still there"
 cmp -s "$TMUX_DIR/stty.before" "$TMUX_DIR/stty.after" || fail "terminal settings not restored"
 [ "$(tmux_alternate)" = 0 ] || fail "left on the alternate screen"
+tmux_kill
+
+# A failure while a handler runs ends the program with a report, exit
+# status 2 and the terminal handed back: no VOR.CFG, and a directory the
+# user may not write, so the configuration menu's save fails inside the
+# configuration trap.
+mkdir -p "$work/RO"
+cp "$work/ZIPS/DOCS.ZIP" "$work/RO/"
+chmod 555 "$work/RO"
+chmod 755 "$work"
+tmux_start "$work/RO" "setpriv --reuid=65534 --regid=65534 --clear-groups $vor" VOR_DRIVE_C="$work"
+tmux_wait_for "Unable to locate VOR.CFG configuration file"
+tmux_type k
+tmux_wait_for "Add ZIP comments"
+tmux_type nnny
+tmux_wait_for "Are all parameters correct"
+tmux_type yy
+status="$(tmux_wait_exit 10)"
+[ "$status" = 2 ] || fail "fatal stop exit status $status"
+tmux_screen | tr -d '\n' | grep -q "VOR: fatal error 75 (Path/file access error) while handling error 53 (File not found!)" \
+  || fail "fatal report"
+cmp -s "$TMUX_DIR/stty.before" "$TMUX_DIR/stty.after" || fail "terminal settings not restored after the fatal stop"
 echo "loop end-to-end: passed"
