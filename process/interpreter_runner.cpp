@@ -129,10 +129,10 @@ std::optional<fs::path> OwnInterpreter(const fs::path& program) {
 std::optional<fs::path> InterpreterPath() {
   const char* comspec = std::getenv("COMSPEC");
   if (comspec == nullptr) return OwnInterpreter(RunningProgram());
-  const std::string_view spec = comspec;
-  if (spec.empty()) return std::nullopt;
-  if (spec.front() == '/') return fs::path(spec);
-  const host::ResolvedPath found = host::Resolve(host::HostDrives(), spec);
+  const std::string_view named = comspec;
+  if (named.empty()) return std::nullopt;
+  if (named.front() == '/') return fs::path(named);
+  const host::ResolvedPath found = host::Resolve(host::HostDrives(), named);
   if (found.status != host::PathStatus::Ok || found.isDirectory) return std::nullopt;
   return fs::path(found.host);
 }

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "host/dos/dos_path.h"
-#include "tests/support/record_comspec.h"
+#include "tests/support/recording_interpreter.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_console.h"
 
@@ -106,7 +106,7 @@ TEST_F(InterpreterRunnerTest, TheTailIsOneArgumentAndTheChildSeesAnEightyByTwent
 }
 
 TEST_F(InterpreterRunnerTest, TheRecordingInterpreterRecordsEveryTail) {
-  ScopedEnv comspec("COMSPEC", testing::RecordComspec().string());
+  ScopedEnv comspec("COMSPEC", testing::RecordingInterpreter().string());
   ScopedEnv record("VOR_RECORD", (dir.path() / "record").string());
   ASSERT_TRUE(Run("/C SCAN C:\\VRO-DIR /NOPAUSE"));
   ASSERT_TRUE(Run(""));

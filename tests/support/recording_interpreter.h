@@ -6,8 +6,8 @@
 
 namespace vor::testing {
 
-inline std::filesystem::path RecordComspec() {
-  return std::filesystem::path(__FILE__).parent_path() / "record_comspec.sh";
+inline std::filesystem::path RecordingInterpreter() {
+  return std::filesystem::path(__FILE__).parent_path() / "recording_interpreter.sh";
 }
 
 }  // namespace vor::testing

@@ -12,7 +12,7 @@
 #include "process/interpreter_runner.h"
 #include "process/passes.h"
 #include "tests/process/tree_fixture.h"
-#include "tests/support/record_comspec.h"
+#include "tests/support/recording_interpreter.h"
 
 namespace vor {
 namespace {
@@ -26,7 +26,7 @@ struct PassesComspecTest : TreeTest {
   std::filesystem::path record = drive.path() / "record.txt";
 
   PassesComspecTest() {
-    setenv("COMSPEC", testing::RecordComspec().c_str(), 1);
+    setenv("COMSPEC", testing::RecordingInterpreter().c_str(), 1);
     setenv("VOR_RECORD", record.c_str(), 1);
     real.state = vor.state;
   }
