@@ -9,13 +9,6 @@ namespace vor::host {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-std::string UpperText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
 
 // Characters a DOS name may hold besides letters and digits.
 bool IsNameChar(char c) {
@@ -63,7 +56,7 @@ std::string FcbForm(std::string_view name) {
         for (std::size_t j = i; j < width; ++j) out[at + j] = '?';
         return;
       }
-      out[at + i] = Upper(part[i]);
+      out[at + i] = UpperDos(part[i]);
     }
   };
   fill(base, 0, 8);
@@ -98,7 +91,7 @@ std::string HashedAlias(std::string_view hostName) {
     for (char c : part) {
       if (out.size() == width) break;
       if (c == ' ' || c == '.') continue;
-      out += IsNameChar(c) ? Upper(c) : '_';
+      out += IsNameChar(c) ? UpperDos(c) : '_';
     }
     return out;
   };
@@ -114,19 +107,19 @@ std::string HashedAlias(std::string_view hostName) {
 
 std::string ShortName(std::string_view hostName) {
   if (hostName == "." || hostName == "..") return std::string(hostName);
-  return IsPlainDosName(hostName) ? UpperText(hostName) : HashedAlias(hostName);
+  return IsPlainDosName(hostName) ? UpperDos(hostName) : HashedAlias(hostName);
 }
 
 std::string CutTo83(std::string_view name) {
   name = DropTrailingBlanks(name);
   if (name == "." || name == "..") return std::string(name);
   std::size_t dot = name.find('.');
-  std::string out = UpperText(name.substr(0, dot).substr(0, 8));
+  std::string out = UpperDos(name.substr(0, dot).substr(0, 8));
   if (dot != std::string_view::npos) {
     std::string_view ext = name.substr(dot + 1);
     // A second dot ends the extension, as it does in DOS's parse.
     ext = ext.substr(0, ext.find('.'));
-    if (!ext.empty()) out += "." + UpperText(ext.substr(0, 3));
+    if (!ext.empty()) out += "." + UpperDos(ext.substr(0, 3));
   }
   return out;
 }
@@ -146,7 +139,7 @@ bool IsDosFileName(std::string_view name) {
 
 bool IsDosPath(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':') {
-    char d = Upper(path[0]);
+    char d = UpperDos(path[0]);
     if (d < 'A' || d > 'Z') return false;
     path.remove_prefix(2);
   }

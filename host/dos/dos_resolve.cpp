@@ -13,18 +13,11 @@ namespace vor::host {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-std::string UpperText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (UpperDos(a[i]) != UpperDos(b[i])) return false;
   return true;
 }
 
@@ -42,7 +35,7 @@ struct Parsed {
 Parsed Parse(std::string_view path) {
   Parsed p;
   if (path.size() >= 2 && path[1] == ':') {
-    p.drive = Upper(path[0]);
+    p.drive = UpperDos(path[0]);
     path.remove_prefix(2);
   }
   if (!path.empty() && (path.front() == '\\' || path.front() == '/')) {
@@ -90,7 +83,7 @@ const DosName* Match(const std::vector<DosName>& names, std::string_view part) {
                                [](const DosName& n, const std::string& d) { return n.dos < d; });
     return it != names.end() && it->dos == dos ? &*it : nullptr;
   };
-  std::string up = UpperText(part);
+  std::string up = UpperDos(part);
   if (const DosName* n = byDos(up)) return n;
   const DosName* caseless = nullptr;
   for (const DosName& n : names) {

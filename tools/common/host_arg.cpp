@@ -28,4 +28,11 @@ std::string DosNameOf(const fs::path& host_path) {
   return vor::host::DosNameIn(host_path.parent_path().string(), host_path.filename().string());
 }
 
+std::string WithZipExtension(std::string dos_name) {
+  size_t last = dos_name.find_last_of("\\:/");
+  std::string base = last == std::string::npos ? dos_name : dos_name.substr(last + 1);
+  if (!base.empty() && base != "." && base != ".." && base.find('.') == std::string::npos) dos_name += ".ZIP";
+  return dos_name;
+}
+
 }  // namespace vor::tools

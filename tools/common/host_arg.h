@@ -21,6 +21,9 @@ struct HostArg {
 // the path cannot name anything.
 std::optional<HostArg> ResolveArg(const std::string& dos_path, std::string& error);
 
+// An archive named without an extension is NAME.ZIP, as the DOS tools had it.
+std::string WithZipExtension(std::string dos_name);
+
 // The 8.3 DOS name of an existing host file, e.g. "VOR.PRO".
 std::string DosNameOf(const std::filesystem::path& host_path);
 

@@ -26,13 +26,6 @@ int Usage() {
   return 1;
 }
 
-std::string WithZipExtension(std::string dos_name) {
-  size_t last = dos_name.find_last_of("\\:/");
-  std::string base = last == std::string::npos ? dos_name : dos_name.substr(last + 1);
-  if (!base.empty() && base != "." && base != ".." && base.find('.') == std::string::npos) dos_name += ".ZIP";
-  return dos_name;
-}
-
 // The target directory, made with every missing directory on its way.
 std::optional<fs::path> MakeTarget(const std::string& dos_dir, std::string& error) {
   std::vector<size_t> ends;
@@ -79,7 +72,7 @@ int main(int argc, char** argv) {
   if (names.empty() || names.size() > 2) return Usage();
 
   std::string error;
-  std::string archive_name = WithZipExtension(names[0]);
+  std::string archive_name = vor::tools::WithZipExtension(names[0]);
   auto archive = vor::tools::ResolveArg(archive_name, error);
   if (archive && !archive->exists) error = "file not found";
   if (!archive || !error.empty()) {

@@ -34,13 +34,6 @@ int Fail(const std::string& why) {
 }
 
 // As PKZIP did: an archive name without an extension means NAME.ZIP.
-std::string WithZipExtension(std::string dos_name) {
-  size_t last = dos_name.find_last_of("\\:/");
-  std::string base = last == std::string::npos ? dos_name : dos_name.substr(last + 1);
-  if (!base.empty() && base != "." && base != ".." && base.find('.') == std::string::npos) dos_name += ".ZIP";
-  return dos_name;
-}
-
 bool ReadComment(std::string& comment, std::string& error) {
   char buf[1 << 16];
   for (;;) {
@@ -71,7 +64,7 @@ int main(int argc, char** argv) {
   if ((!add && !comment) || (add && argc < 4) || (comment && argc != 3)) return Usage();
 
   std::string error;
-  std::string archive_name = WithZipExtension(argv[2]);
+  std::string archive_name = vor::tools::WithZipExtension(argv[2]);
   auto archive = vor::tools::ResolveArg(archive_name, error);
   if (!archive) return Fail(archive_name + ": " + error);
   if (comment && !archive->exists) return Fail(archive_name + ": file not found");
