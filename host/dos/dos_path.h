@@ -70,6 +70,7 @@ constexpr std::size_t kMaxDosPath = 63;
 std::string StartupRefusal(const Drives& drives);
 
 // ----------------------------------------------------------------- names
+
 // DOS upper-cases a to z only; every other byte stays as it is.
 inline char UpperDos(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 inline std::string UpperDos(std::string_view s) {
@@ -77,7 +78,6 @@ inline std::string UpperDos(std::string_view s) {
   for (char& c : out) c = UpperDos(c);
   return out;
 }
-
 
 // Whether a host name is a valid 8.3 DOS name once upper-cased (a-z only;
 // no bytes from 80h up).
