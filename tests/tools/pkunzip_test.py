@@ -151,9 +151,10 @@ class PkunzipTest(ToolCase):
         with open(self.path("BOMB.ZIP"), "wb") as f:
             f.write(data)
         r = self.pkunzip("-dq", "BOMB.ZIP", "OUT")
-        self.assertNotEqual(r.returncode, 0)
+        self.assertEqual(r.returncode, 2)
         self.assertIn(b"free", r.stdout)
-        self.assertEqual(os.listdir(self.path("OUT")), [])
+        # Nothing to write, so not even the target is made.
+        self.assertFalse(os.path.exists(self.path("OUT")))
 
     def test_a_damaged_archive_fails(self):
         self.write("BAD.ZIP", b"this is no archive")

@@ -1,7 +1,6 @@
 #include "tools/pkunzip/short_names.h"
 
 #include <cstring>
-#include <tuple>
 
 namespace vor::tools {
 
@@ -30,37 +29,40 @@ std::string DosComponent(std::string_view name) {
     basis = name.substr(0, dot);
     ext = name.substr(dot + 1);
   }
-  std::string b = Clean(basis).substr(0, 8), e = Clean(ext).substr(0, 3);
+  std::string b = Clean(basis.substr(0, 8)), e = Clean(ext.substr(0, 3));
   if (b.empty()) b = "_";
   return e.empty() ? b : b + "." + e;
 }
 
-std::string ShortNames::MapOne(const std::string& parent, const std::string& component, bool is_directory) {
-  auto key = std::make_tuple(parent, component, is_directory);
-  if (auto it = given_.find(key); it != given_.end()) return it->second;
-  std::string name = DosComponent(component);
-  if (taken_.count({parent, name})) {
-    size_t dot = name.find('.');
-    std::string basis = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot);
-    for (int n = 1;; ++n) {
-      std::string tail = "~" + std::to_string(n);
-      std::string candidate = basis.substr(0, 8 - tail.size()) + tail + ext;
-      if (!taken_.count({parent, candidate})) {
-        name = candidate;
-        break;
-      }
+std::string ShortNames::Fresh(Directory& dir, std::string name) {
+  if (dir.taken.insert(name).second) return name;
+  // Numbering resumes where the last clash on this name stopped, so a
+  // thousand clashing names try about a thousand candidates, not a million.
+  int& n = dir.next.try_emplace(name, 1).first->second;
+  size_t dot = name.find('.');
+  std::string basis = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot);
+  for (;; ++n) {
+    std::string tail = "~" + std::to_string(n);
+    std::string candidate = basis.substr(0, tail.size() < 8 ? 8 - tail.size() : 0) + tail + ext;
+    if (dir.taken.insert(candidate).second) {
+      ++n;
+      return candidate;
     }
   }
-  taken_.insert({parent, name});
-  given_[key] = name;
-  return name;
 }
 
 std::string ShortNames::Map(const std::vector<std::string>& components, bool is_directory) {
   std::string path;
   for (size_t i = 0; i < components.size(); ++i) {
-    bool dir = is_directory || i + 1 < components.size();
-    std::string name = MapOne(path, components[i], dir);
+    Directory& dir = dirs_[path];
+    std::string name;
+    if (is_directory || i + 1 < components.size()) {
+      auto [it, added] = dir.dirs.try_emplace(components[i]);
+      if (added) it->second = Fresh(dir, DosComponent(components[i]));
+      name = it->second;
+    } else {
+      name = Fresh(dir, DosComponent(components[i]));
+    }
     path = path.empty() ? name : path + "/" + name;
   }
   return path;

@@ -1,0 +1,33 @@
+#pragma once
+// The archive's central records read straight from its bytes, beside
+// libzip: for what libzip does not tell (the local header's own name) and
+// for the one thing it refuses whole archives for (a name flagged UTF-8
+// that is not UTF-8), so those can be mended before libzip reads them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vor::tools {
+
+struct CentralRecord {
+  std::uint64_t at = 0;            // where the record starts in the file
+  std::uint16_t flags = 0;         // general purpose bits; bit 11: the name is UTF-8
+  std::string name;                // raw bytes
+  std::uint64_t local_offset = 0;  // where its local header starts
+};
+
+inline constexpr std::uint16_t kUtf8Flag = 0x0800;
+
+// The records that the end record locates, in order; empty when the file
+// holds no readable central directory.
+std::vector<CentralRecord> ReadCentralRecords(int fd, std::uint64_t file_size);
+
+// The name the local header at `offset` gives, if a local header is there.
+std::optional<std::string> LocalName(int fd, std::uint64_t offset);
+
+bool IsUtf8(std::string_view bytes);
+
+}  // namespace vor::tools
