@@ -50,10 +50,11 @@ std::uint64_t Zip64Offset(const std::string& extra, bool has_usize, bool has_csi
 
 }  // namespace
 
-bool IsUtf8(std::string_view s) {
+bool IsUtf8Text(std::string_view s) {
   static const std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
   for (size_t i = 0; i < s.size();) {
     unsigned char c = s[i];
+    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) return false;
     size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
     if (n == 4 || n >= s.size() - i) {
       if (n != 0) return false;

@@ -28,6 +28,8 @@ std::vector<CentralRecord> ReadCentralRecords(int fd, std::uint64_t file_size);
 // The name the local header at `offset` gives, if a local header is there.
 std::optional<std::string> LocalName(int fd, std::uint64_t offset);
 
-bool IsUtf8(std::string_view bytes);
+// UTF-8 without control characters (tab, CR and LF aside): what libzip
+// takes a name flagged UTF-8 to be.
+bool IsUtf8Text(std::string_view bytes);
 
 }  // namespace vor::tools

@@ -122,11 +122,16 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& path, st
     return nullptr;
   }
   s.size = static_cast<std::uint64_t>(st.st_size);
+  if (s.size == 0) {
+    // libzip takes an empty file for an archive yet to be written.
+    error = "it is empty, not a ZIP archive";
+    return nullptr;
+  }
   std::vector<CentralRecord> records = ReadCentralRecords(s.fd, s.size);
   // libzip refuses the whole archive for one name flagged UTF-8 that is
   // not; such a name is code page 437, so its flag is dropped.
   for (const CentralRecord& r : records)
-    if ((r.flags & kUtf8Flag) && !IsUtf8(r.name))
+    if ((r.flags & kUtf8Flag) && !IsUtf8Text(r.name))
       s.patches.emplace_back(r.at + 9, static_cast<unsigned char>((r.flags & ~kUtf8Flag) >> 8));
 
   zip_error_t ze;
@@ -179,7 +184,7 @@ zip_file_t* ZipReader::OpenData(std::uint64_t index, std::string& error) {
   zip_file_t* file = zip_fopen_index(zip_, index, 0);
   if (!file) {
     int code = zip_error_code_zip(zip_get_error(zip_));
-    error = "its data cannot be read: " + LibzipMessage(code);
+    error = "its local header cannot be read: " + LibzipMessage(code);
     zip_error_clear(zip_);
   }
   return file;
