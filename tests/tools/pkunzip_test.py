@@ -1,9 +1,12 @@
 """PKUNZIP on archives made by Info-ZIP's zip and on hostile archives
 crafted here, byte by byte where zipfile cannot make them."""
 import os
+import shutil
+import signal
 import stat
 import struct
 import subprocess
+import time
 import unittest
 import zipfile
 
@@ -160,6 +163,73 @@ class PkunzipTest(ToolCase):
         self.write("BAD.ZIP", b"this is no archive")
         self.assertNotEqual(self.pkunzip("-dq", "BAD.ZIP", "OUT").returncode, 0)
         self.assertNotEqual(self.pkunzip("-dq", "MISSING.ZIP", "OUT").returncode, 0)
+
+    def test_output_limit_values(self):
+        with zipfile.ZipFile(self.path("L.ZIP"), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("a.bin", b"a" * 3000)
+            z.writestr("b.bin", b"b" * 3000)
+        for limit, status, files in [("", 0, ["A.BIN", "B.BIN"]), ("6000", 0, ["A.BIN", "B.BIN"]),
+                                     ("5999", 1, ["A.BIN"]), ("1k", 2, []), ("1K", 2, []), ("4G", 0, ["A.BIN", "B.BIN"]),
+                                     ("-1", 2, None), ("1.5M", 2, None), ("K", 2, None), ("99999999999999999999", 2, None)]:
+            with self.subTest(limit=limit):
+                shutil.rmtree(self.path("OUT"), ignore_errors=True)
+                r = run([PKUNZIP, "-dq", "L.ZIP", "OUT"], cwd=self.dir, env={"VOR_UNZIP_LIMIT": limit})
+                self.assertEqual(r.returncode, status, r.stdout)
+                if files is None:
+                    self.assertIn(b"VOR_UNZIP_LIMIT", r.stdout)
+                    self.assertFalse(os.path.exists(self.path("OUT")))
+                else:
+                    self.assertEqual(sorted(os.listdir(self.path("OUT"))) if files else [], files)
+
+    def test_a_file_size_limit_is_an_error_and_leaves_no_partial_file(self):
+        with zipfile.ZipFile(self.path("F.ZIP"), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("small.txt", b"small")
+            z.writestr("large.bin", b"\0" * 1_000_000)
+        r = run([PKUNZIP, "-dq", "F.ZIP", "OUT"], cwd=self.dir, limit=100_000)
+        self.assertEqual(r.returncode, 1, r.stdout)
+        self.assertRegex(r.stdout.decode(), "refused large.bin: .*size limit")
+        self.assertEqual(os.listdir(self.path("OUT")), ["SMALL.TXT"])
+
+    def test_killed_while_writing_leaves_no_partial_file(self):
+        with zipfile.ZipFile(self.path("K.ZIP"), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("done.txt", b"done")
+            with z.open("huge.bin", "w", force_zip64=True) as f:
+                block = b"\0" * (1 << 20)
+                for _ in range(512):
+                    f.write(block)
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig):
+                shutil.rmtree(self.path("OUT"), ignore_errors=True)
+                p = subprocess.Popen([PKUNZIP, "-dq", "K.ZIP", "OUT"], cwd=self.dir, stdout=subprocess.PIPE)
+                huge = self.path("OUT", "HUGE.BIN")
+                deadline = time.monotonic() + 30
+                while not (os.path.exists(huge) and os.path.getsize(huge) > 0) and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                p.send_signal(sig)
+                p.communicate()
+                self.assertEqual(p.returncode, -sig)
+                self.assertEqual(os.listdir(self.path("OUT")), ["DONE.TXT"])
+
+    def test_a_target_that_is_a_link_or_a_file_is_refused_before_anything(self):
+        with zipfile.ZipFile(self.path("T.ZIP"), "w") as z:
+            z.writestr("victim.txt", b"evil")
+        os.mkdir(self.path("elsewhere"))
+        os.symlink("elsewhere", self.path("LINKED"))
+        self.write("PLAIN", b"a file")
+        for target in ("LINKED", "PLAIN"):
+            with self.subTest(target):
+                r = self.pkunzip("-dq", "T.ZIP", target)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(b"not a directory of its own", r.stdout)
+        self.assertEqual(os.listdir(self.path("elsewhere")), [])
+        self.assertEqual(self.read("PLAIN"), b"a file")
+
+    def test_a_name_that_begins_with_a_dash_after_the_options(self):
+        with zipfile.ZipFile(self.path("-D.ZIP"), "w") as z:
+            z.writestr("x.txt", b"x")
+        r = self.pkunzip("-dq", "-D.ZIP", "-OUT")
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(self.read("-OUT/X.TXT"), b"x")
 
 
 if __name__ == "__main__":
