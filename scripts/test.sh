@@ -7,5 +7,8 @@ scripts/build.sh
 # The VOR.CFG reader under libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer, briefly.
 FUZZ_SECONDS="${FUZZ_SECONDS:-30}" scripts/fuzz.sh
+# The tools under the same sanitizers, on PKUNZIP's tests and the hostile
+# corpus.
+scripts/sanitize.sh
 cd build
 ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -78,6 +78,7 @@ struct ZipReader::Source {
       case ZIP_SOURCE_READ:
         return s.ReadInto(static_cast<unsigned char*>(data), len);
       case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_FREE:  // unanswered, libzip leaks the layers above the source
         return 0;
       case ZIP_SOURCE_STAT: {
         auto* st = static_cast<zip_stat_t*>(data);
@@ -99,7 +100,7 @@ struct ZipReader::Source {
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                              ZIP_SOURCE_SUPPORTS, -1);
+                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_FREE, -1);
       default:
         zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
