@@ -18,7 +18,7 @@ std::uint64_t Le(const unsigned char* p, int bytes) {
   return v;
 }
 
-bool ReadAt(int fd, std::uint64_t at, std::string& out, std::uint64_t size) {
+bool ReadFile(int fd, std::uint64_t at, std::string& out, std::uint64_t size) {
   out.resize(size);
   std::uint64_t got = 0;
   while (got < size) {
@@ -76,7 +76,7 @@ std::vector<CentralRecord> ReadCentralRecords(int fd, std::uint64_t file_size) {
   if (file_size < kEndRecord) return records;
   std::uint64_t tail_at = file_size > kEndRecord + kMaxComment ? file_size - kEndRecord - kMaxComment : 0;
   std::string tail;
-  if (!ReadAt(fd, tail_at, tail, file_size - tail_at)) return records;
+  if (!ReadFile(fd, tail_at, tail, file_size - tail_at)) return records;
   // The end record whose comment reaches the end of the file exactly; a
   // signature inside the comment does not.
   std::optional<std::uint64_t> end;
@@ -93,15 +93,15 @@ std::vector<CentralRecord> ReadCentralRecords(int fd, std::uint64_t file_size) {
   std::uint64_t end_at = tail_at + *end;
   if ((count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) && end_at >= kLocator) {
     std::string locator, end64;
-    if (ReadAt(fd, end_at - kLocator, locator, kLocator) && std::memcmp(locator.data(), "PK\6\7", 4) == 0 &&
-        ReadAt(fd, Le(U(locator, 8), 8), end64, kEnd64) && std::memcmp(end64.data(), "PK\6\6", 4) == 0) {
+    if (ReadFile(fd, end_at - kLocator, locator, kLocator) && std::memcmp(locator.data(), "PK\6\7", 4) == 0 &&
+        ReadFile(fd, Le(U(locator, 8), 8), end64, kEnd64) && std::memcmp(end64.data(), "PK\6\6", 4) == 0) {
       count = Le(U(end64, 32), 8);
       size = Le(U(end64, 40), 8);
       offset = Le(U(end64, 48), 8);
     }
   }
   std::string dir;
-  if (size > kMaxDirectory || offset > file_size || size > file_size - offset || !ReadAt(fd, offset, dir, size))
+  if (size > kMaxDirectory || offset > file_size || size > file_size - offset || !ReadFile(fd, offset, dir, size))
     return records;
   for (std::uint64_t at = 0; records.size() < count && at + 46 <= dir.size();) {
     if (std::memcmp(dir.data() + at, "PK\1\2", 4) != 0) break;
@@ -122,10 +122,11 @@ std::vector<CentralRecord> ReadCentralRecords(int fd, std::uint64_t file_size) {
   return records;
 }
 
-std::optional<std::string> LocalName(int fd, std::uint64_t offset) {
-  std::string head, name;
-  if (!ReadAt(fd, offset, head, 30) || std::memcmp(head.data(), "PK\3\4", 4) != 0) return std::nullopt;
-  if (!ReadAt(fd, offset + 30, name, Le(U(head, 26), 2))) return std::nullopt;
+std::optional<std::string> LocalName(const ReadAt& read, std::uint64_t offset) {
+  std::string head(30, '\0');
+  if (!read(offset, head.data(), head.size()) || std::memcmp(head.data(), "PK\3\4", 4) != 0) return std::nullopt;
+  std::string name(Le(U(head, 26), 2), '\0');
+  if (!read(offset + 30, name.data(), name.size())) return std::nullopt;
   return name;
 }
 

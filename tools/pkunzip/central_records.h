@@ -5,6 +5,7 @@
 // that is not UTF-8), so those can be mended before libzip reads them.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,11 @@ inline constexpr std::uint16_t kUtf8Flag = 0x0800;
 // holds no readable central directory.
 std::vector<CentralRecord> ReadCentralRecords(int fd, std::uint64_t file_size);
 
+// Reads `size` bytes at `at` into `out`; false when they are not there.
+using ReadAt = std::function<bool(std::uint64_t at, char* out, std::uint64_t size)>;
+
 // The name the local header at `offset` gives, if a local header is there.
-std::optional<std::string> LocalName(int fd, std::uint64_t offset);
+std::optional<std::string> LocalName(const ReadAt& read, std::uint64_t offset);
 
 // UTF-8 without control characters (tab, CR and LF aside): what libzip
 // takes a name flagged UTF-8 to be.

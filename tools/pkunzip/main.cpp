@@ -145,5 +145,8 @@ int main(int argc, char** argv) {
     return fd;
   };
   vor::tools::OutputTree::InstallSignalHandlers();
+  // Entry times are local times; with TZ unset the C library would look
+  // at /etc/localtime again for every one.
+  setenv("TZ", ":/etc/localtime", 0);
   return vor::tools::Extract(fs::absolute(archive->host), ExistingAncestor(where), opener, options);
 }

@@ -38,7 +38,10 @@ std::string_view Component(const std::string& path, size_t& at) {
 
 }  // namespace
 
-OutputTree::OutputTree(int top) : top_(top) {}
+OutputTree::OutputTree(int top) : top_(top) {
+  umask_ = umask(0);
+  umask(umask_);
+}
 
 OutputTree::~OutputTree() {
   DropFile();
@@ -118,9 +121,9 @@ std::optional<std::string> OutputTree::StartFile(const std::string& path) {
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   std::strncpy(g_partial_name, file_name_.c_str(), sizeof g_partial_name - 1);
   g_partial_dir = file_dir_;
-  file_ = openat(file_dir_, file_name_.c_str(), flags, 0600);
+  file_ = openat(file_dir_, file_name_.c_str(), flags, 0644);
   if (file_ < 0 && errno == EEXIST && unlinkat(file_dir_, file_name_.c_str(), 0) == 0)
-    file_ = openat(file_dir_, file_name_.c_str(), flags, 0600);
+    file_ = openat(file_dir_, file_name_.c_str(), flags, 0644);
   if (file_ < 0) {
     why = errno == EISDIR || errno == EEXIST ? path + " is a directory" : Errno(("cannot create " + path).c_str());
     g_partial_dir = -1;
@@ -147,7 +150,10 @@ std::optional<std::string> OutputTree::Write(std::string_view data) {
 std::optional<std::string> OutputTree::FinishFile(bool read_only, std::time_t mtime) {
   struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
   std::optional<std::string> why;
-  if (fchmod(file_, read_only ? 0444 : 0644) != 0 || futimens(file_, times) != 0) why = Errno("cannot finish it");
+  // Created 0644, so a mode change only where the umask took bits from it.
+  const mode_t mode = read_only ? 0444 : 0644;
+  if (((mode & ~umask_) != mode || read_only) && fchmod(file_, mode) != 0) why = Errno("cannot finish it");
+  if (!why && futimens(file_, times) != 0) why = Errno("cannot finish it");
   if (close(file_) != 0 && !why) why = Errno("cannot write it");
   file_ = -1;
   if (why) {

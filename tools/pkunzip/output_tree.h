@@ -48,6 +48,7 @@ class OutputTree {
   void Forget();
 
   int top_;
+  mode_t umask_;
   std::unordered_map<std::string, int> open_;  // directories held open, by path
   int file_ = -1;
   int file_dir_ = -1;

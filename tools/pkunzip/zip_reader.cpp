@@ -32,8 +32,8 @@ std::string LibzipMessage(int code) {
 struct ZipReader::Source {
   int fd = -1;
   std::uint64_t size = 0, position = 0;
-  std::uint64_t block_at = 0;
-  std::string block;
+  std::uint64_t block_at = 0, block_size = 0;
+  std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kBlock);
   std::vector<std::pair<std::uint64_t, unsigned char>> patches;  // sorted by offset
   zip_error_t error;
 
@@ -46,20 +46,19 @@ struct ZipReader::Source {
   zip_int64_t ReadInto(unsigned char* out, std::uint64_t len) {
     std::uint64_t done = 0;
     while (done < len && position < size) {
-      if (position < block_at || position >= block_at + block.size()) {
-        block.resize(kBlock);
-        ssize_t r = pread(fd, block.data(), kBlock, static_cast<off_t>(position));
+      if (position < block_at || position >= block_at + block_size) {
+        ssize_t r = pread(fd, block.get(), kBlock, static_cast<off_t>(position));
         if (r < 0) {
           zip_error_set(&error, ZIP_ER_READ, errno);
-          block.clear();
+          block_size = 0;
           return -1;
         }
-        block.resize(static_cast<size_t>(r));
         block_at = position;
+        block_size = static_cast<std::uint64_t>(r);
         if (r == 0) break;
       }
-      std::uint64_t n = std::min(len - done, block_at + block.size() - position);
-      std::memcpy(out + done, block.data() + (position - block_at), n);
+      std::uint64_t n = std::min(len - done, block_at + block_size - position);
+      std::memcpy(out + done, block.get() + (position - block_at), n);
       for (auto it = std::lower_bound(patches.begin(), patches.end(), std::make_pair(position, (unsigned char)0));
            it != patches.end() && it->first < position + n; ++it)
         out[done + it->first - position] = it->second;
@@ -149,6 +148,11 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& path, st
 
   zip_int64_t count = zip_get_num_entries(reader->zip_, 0);
   bool records_agree = records.size() == static_cast<size_t>(count);
+  // Local headers lie close together; read them through the source's blocks.
+  ReadAt read_local = [&s](std::uint64_t at, char* out, std::uint64_t size) {
+    s.position = at;
+    return s.ReadInto(reinterpret_cast<unsigned char*>(out), size) == static_cast<zip_int64_t>(size);
+  };
   reader->entries_.resize(static_cast<size_t>(count));
   for (zip_int64_t i = 0; i < count; ++i) {
     ZipEntry& e = reader->entries_[static_cast<size_t>(i)];
@@ -174,7 +178,7 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& path, st
     else if (type != 0 && type != S_IFREG && type != S_IFDIR) e.refused = "it is a device or special file";
     if (records_agree) {
       const CentralRecord& r = records[static_cast<size_t>(i)];
-      auto local = LocalName(s.fd, r.local_offset);
+      auto local = LocalName(read_local, r.local_offset);
       if (local && *local != r.name) e.local_name = *local;
     }
   }
@@ -191,16 +195,16 @@ zip_file_t* ZipReader::OpenData(std::uint64_t index, std::string& error) {
   return file;
 }
 
-std::optional<std::string> ZipReader::ReadBlock(zip_file_t* file, std::string& buffer) {
-  buffer.resize(kBlock);
-  zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+std::optional<std::string> ZipReader::ReadBlock(zip_file_t* file, std::string_view& block) {
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBlock);
+  zip_int64_t n = zip_fread(file, buffer_.get(), kBlock);
+  block = {};
   if (n < 0) {
     int code = zip_error_code_zip(zip_file_get_error(file));
-    buffer.clear();
     if (code == ZIP_ER_CRC) return "its CRC is bad";
     return "its data cannot be read: " + LibzipMessage(code);
   }
-  buffer.resize(static_cast<size_t>(n));
+  block = std::string_view(buffer_.get(), static_cast<size_t>(n));
   return std::nullopt;
 }
 

@@ -44,9 +44,11 @@ class ZipReader {
   struct Source;
   ZipReader() = default;
   zip_file_t* OpenData(std::uint64_t index, std::string& error);
-  std::optional<std::string> ReadBlock(zip_file_t* file, std::string& buffer);
+  // The next block of the entry's data into buffer_; empty at its end.
+  std::optional<std::string> ReadBlock(zip_file_t* file, std::string_view& block);
 
   std::unique_ptr<Source> source_;
+  std::unique_ptr<char[]> buffer_;
   zip_t* zip_ = nullptr;
   std::vector<ZipEntry> entries_;
 };
@@ -56,17 +58,17 @@ std::optional<std::string> ZipReader::Read(std::uint64_t index, Sink&& sink) {
   std::string error;
   zip_file_t* file = OpenData(index, error);
   if (!file) return error;
-  std::string buffer;
+  std::string_view block;
   std::uint64_t total = 0;
   std::optional<std::string> why;
   for (;;) {
-    if ((why = ReadBlock(file, buffer)) || buffer.empty()) break;
-    total += buffer.size();
+    if ((why = ReadBlock(file, block)) || block.empty()) break;
+    total += block.size();
     if (total > entries_[index].size) {
       why = "its data is larger than its declared size";
       break;
     }
-    if ((why = sink(buffer))) break;
+    if ((why = sink(block))) break;
   }
   zip_fclose(file);
   return why;
