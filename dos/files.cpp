@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "control/trap.h"
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_file_ops.h"
+#include "host/dos/dos_resolve.h"
 
 namespace vor::dos {
 

@@ -14,7 +14,8 @@
 #include <system_error>
 
 #include "control/trap.h"
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_resolve.h"
 
 extern char** environ;
 

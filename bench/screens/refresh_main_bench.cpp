@@ -20,7 +20,7 @@
 #include "dos/current_dir.h"
 #include "dos/files.h"
 #include "host/console.h"
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
 #include "process/command_runner.h"
 #include "screen/main_screen.h"
 

@@ -12,7 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_resolve.h"
 
 extern char** environ;
 

@@ -1,5 +1,7 @@
 // The drive table and the DOS form of host directories.
 
+#include "host/dos/dos_drives.h"
+
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -7,7 +9,7 @@
 
 #include <memory>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_listing.h"
 
 namespace vor::host {
 

@@ -9,7 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_listing.h"
+#include "host/dos/dos_names.h"
+#include "host/dos/dos_resolve.h"
 
 namespace vor::host {
 

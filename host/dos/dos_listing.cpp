@@ -1,5 +1,7 @@
 // A host directory as DOS lists it: names, aliases, attributes, times.
 
+#include "host/dos/dos_listing.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +13,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_names.h"
 
 namespace vor::host {
 

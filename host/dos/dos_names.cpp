@@ -1,14 +1,13 @@
 // 8.3 names: which host names are DOS names already, the aliases of the
 // others, the cut DOS applies to longer names, and wildcard matching.
 
-#include <cstdio>
+#include "host/dos/dos_names.h"
 
-#include "host/dos/dos_path.h"
+#include <cstdio>
 
 namespace vor::host {
 
 namespace {
-
 
 // Characters a DOS name may hold besides letters and digits.
 bool IsNameChar(char c) {

@@ -1,5 +1,7 @@
 // DOS paths to host paths, component by component.
 
+#include "host/dos/dos_resolve.h"
+
 #include <errno.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -7,12 +9,13 @@
 
 #include <algorithm>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_listing.h"
+#include "host/dos/dos_names.h"
 
 namespace vor::host {
 
 namespace {
-
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

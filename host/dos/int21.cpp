@@ -4,7 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_listing.h"
+#include "host/dos/dos_names.h"
+#include "host/dos/dos_resolve.h"
 
 namespace vor::host {
 

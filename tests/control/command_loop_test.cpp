@@ -7,7 +7,7 @@
 
 #include "control/traps.h"
 #include "dos/files.h"
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
 #include "process/command_runner.h"
 #include "tests/support/recording_runner.h"
 #include "tests/support/temp_dir.h"

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_names.h"
 #include "screen/main_screen.h"
 #include "tests/screen/expected_screen.h"
 #include "tests/screen/test_vor.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
 #include "tests/support/recording_interpreter.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_console.h"

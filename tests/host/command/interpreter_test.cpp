@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace vor::command {
