@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "host/dos/dos_listing.h"
+#include "host/dos/dos_names.h"
 
 namespace vor::host {
 
@@ -50,7 +51,7 @@ Drives Drives::FromEnvironment() {
 }
 
 const Drive* Drives::Find(char letter) const {
-  if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+  letter = UpperDos(letter);
   for (const Drive& d : drives_)
     if (d.letter == letter) return &d;
   return nullptr;
@@ -78,16 +79,9 @@ std::optional<DosPlace> PlaceOf(const Drives& drives, std::string_view hostDir) 
   const Drive* drive = drives.DriveOf(*real);
   if (!drive) return std::nullopt;
   DosPlace place{drive->letter, ""};
-  std::string parent = drive->root;
-  std::string_view rest = std::string_view(*real).substr(drive->root == "/" ? 0 : drive->root.size());
-  while (!rest.empty()) {
-    rest.remove_prefix(1);  // the "/"
-    std::size_t sep = rest.find('/');
-    std::string name(rest.substr(0, sep));
-    rest = sep == std::string_view::npos ? std::string_view() : rest.substr(sep);
+  for (const DosName& n : NamesBelow(drive->root, *real)) {
     if (!place.path.empty()) place.path += '\\';
-    place.path += DosNameIn(parent, name);
-    parent = (parent == "/" ? "" : parent) + "/" + name;
+    place.path += n.dos;
   }
   return place;
 }

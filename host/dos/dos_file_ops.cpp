@@ -13,6 +13,7 @@
 #include "host/dos/dos_listing.h"
 #include "host/dos/dos_names.h"
 #include "host/dos/dos_resolve.h"
+#include "host/write_fully.h"
 
 namespace vor::host {
 
@@ -120,18 +121,16 @@ int OpenDosFile(const Drives& drives, std::string_view dosPath, OpenHow how, Ope
 }
 
 int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (errno == EBADF) return 52;
-      if (errno == EIO) return 57;
+  switch (WriteFully(fd, bytes)) {
+    case 0:
+      return 0;
+    case EBADF:
+      return 52;
+    case EIO:
+      return 57;
+    default:
       return 61;
-    }
-    if (n == 0) return 61;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return 0;
 }
 
 int DeleteDosFile(const Drives& drives, std::string_view dosPath) {

@@ -149,6 +149,21 @@ std::string DosNameIn(std::string_view hostDir, std::string_view hostName) {
   return ShortName(hostName);
 }
 
+std::vector<DosName> NamesBelow(std::string_view root, std::string_view hostPath) {
+  std::vector<DosName> out;
+  std::string parent(root);
+  std::string_view rest = hostPath.substr(root == "/" ? 0 : root.size());
+  while (!rest.empty()) {
+    rest.remove_prefix(1);  // the "/"
+    std::size_t sep = rest.find('/');
+    std::string name(rest.substr(0, sep));
+    rest = sep == std::string_view::npos ? std::string_view() : rest.substr(sep);
+    out.push_back({DosNameIn(parent, name), name});
+    parent = (parent == "/" ? "" : parent) + "/" + name;
+  }
+  return out;
+}
+
 std::optional<DosEntry> StatEntry(std::string_view hostDir, std::string_view hostName) {
   std::string path = std::string(hostDir);
   if (path.empty() || path.back() != '/') path += '/';

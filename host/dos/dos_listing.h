@@ -30,6 +30,9 @@ struct DosName {
 std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir);
 // The DOS name of one entry of a directory; ShortName when not listed.
 std::string DosNameIn(std::string_view hostDir, std::string_view hostName);
+// The directories from `root` down to `hostPath`, a real path at or
+// below it, each by its host name and its DOS name in its parent.
+std::vector<DosName> NamesBelow(std::string_view root, std::string_view hostPath);
 
 struct DosEntry {
   std::string dos;

@@ -15,6 +15,12 @@ inline std::string UpperDos(std::string_view s) {
   return out;
 }
 
+// DOS ignores blanks at the end of a name or path component.
+inline std::string_view DropTrailingBlanks(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
 // Whether a host name is a valid 8.3 DOS name once upper-cased (a-z only;
 // no bytes from 80h up).
 bool IsPlainDosName(std::string_view hostName);
@@ -39,6 +45,10 @@ bool IsDosFileName(std::string_view name);
 // components separated by "\" each of which IsDosFileName (or "." / "..").
 bool IsDosPath(std::string_view path);
 
+// Eleven characters, basis and extension upper-cased and padded with
+// blanks, "*" expanded to "?": the form DOS compares and keeps in a
+// search's transfer area.
+std::string FcbForm(std::string_view name);
 // DOS wildcard matching of an 8.3 name, without regard to case: "*"
 // fills the rest of the basis or extension with "?", "?" matches any one
 // character or none at the end; "*" alone matches names without an
