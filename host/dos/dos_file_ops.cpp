@@ -121,16 +121,11 @@ int OpenDosFile(const Drives& drives, std::string_view dosPath, OpenHow how, Ope
 }
 
 int WriteAll(int fd, std::string_view bytes) {
-  switch (WriteFully(fd, bytes)) {
-    case 0:
-      return 0;
-    case EBADF:
-      return 52;
-    case EIO:
-      return 57;
-    default:
-      return 61;
-  }
+  const int err = WriteFully(fd, bytes);
+  if (err == 0) return 0;
+  if (err == EBADF) return 52;
+  if (err == EIO) return 57;
+  return 61;
 }
 
 int DeleteDosFile(const Drives& drives, std::string_view dosPath) {

@@ -2,7 +2,7 @@
 // the archives and the count) in a directory of 1,000 archives among
 // 100,000 files, and `ls` of the same directory in the same run.
 //
-// Usage: bench_refresh_main [files [archives [repeats]]]
+// Usage: screens_bench [files [archives [repeats]]]
 
 #include <stdlib.h>
 #include <unistd.h>
