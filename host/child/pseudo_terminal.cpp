@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "host/child/spawn.h"
+
 namespace vor::host {
 
 namespace {

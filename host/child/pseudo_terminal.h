@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/child/child_process.h"
+#include "host/child/child_end.h"
 
 namespace vor::host {
 
