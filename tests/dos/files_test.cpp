@@ -284,5 +284,29 @@ TEST_F(Files, RenameReplacesTheTargetAtomically) {
   EXPECT_EQ(tmp_.Read("VOR.CFG"), "new");
 }
 
+// Either name failing to resolve gives the same errors as opening it.
+TEST_F(Files, RenameNamesThatDoNotResolve) {
+  tmp_.Write("A.TXT", "a");
+  tmp_.Write("SECRET/S.TXT", "s");
+  fs::permissions(tmp_.path() / "SECRET", fs::perms::owner_all);
+  struct Case {
+    const char* from;
+    const char* to;
+    int code;
+  } cases[] = {
+      {"", "B.TXT", 52},          {"A.TXT", "", 52},          {"A.TXT", "A+B.TXT", 52},
+      {"NONE.TXT", "B.TXT", 53},  {"NOPE\\A.TXT", "B.TXT", 76}, {"A.TXT", "NOPE\\B.TXT", 76},
+      {"A.TXT\\X", "B.TXT", 76},  {"C:\\", "B.TXT", 75},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CodeOf([&] { files.Rename(c.from, c.to); }), c.code) << c.from << " -> " << c.to;
+  EXPECT_EQ(tmp_.Read("A.TXT"), "a");
+
+  fs::permissions(tmp_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(InChild([&] { return CodeOf([&] { files.Rename("SECRET\\S.TXT", "B.TXT"); }); }, true), 75)
+      << "unsearchable directory";
+}
+
 }  // namespace
 }  // namespace vor::dos
