@@ -1,18 +1,17 @@
 #include "process/interpreter_runner.h"
 
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
-#include <optional>
 #include <string>
 
-#include "host/dos/dos_path.h"
 #include "tests/support/recording_interpreter.h"
+#include "tests/support/scoped_drive.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_console.h"
 
@@ -22,30 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RowText;
 using testing::RowTrimmed;
+using testing::ScopedEnv;
 using testing::TempDir;
 using testing::TestConsole;
-
-// Sets an environment variable for the scope, as it was afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // Counts the terminal's hand-over to the interactive interpreter.
 class HandOverConsole : public TestConsole {
@@ -122,8 +100,7 @@ TEST_F(InterpreterRunnerTest, TheInteractiveInterpreterGetsTheTerminalAndNoArgum
 
 TEST_F(InterpreterRunnerTest, ComspecMayBeADosPathThroughTheDrives) {
   Script(dir, "bin/Long Name Shell", "echo long\n");
-  ScopedEnv drive("VOR_DRIVE_C", dir.path().string());
-  host::ReloadDrives();
+  testing::ScopedDrive drive('C', dir.path());
   testing::ChangeDir here(dir.path());  // the current drive, for the rooted path
   for (const char* comspec : {"C:\\BIN\\LONG NAME SHELL", "\\bin\\long name shell"}) {
     ScopedEnv set("COMSPEC", comspec);
@@ -134,8 +111,6 @@ TEST_F(InterpreterRunnerTest, ComspecMayBeADosPathThroughTheDrives) {
   ScopedEnv missing("COMSPEC", "C:\\BIN\\NOSUCH");
   EXPECT_FALSE(Run("/C X"));
   EXPECT_EQ(errors, std::vector<int>{5});
-  unsetenv("VOR_DRIVE_C");
-  host::ReloadDrives();  // C: is "/" again for the other tests
 }
 
 TEST_F(InterpreterRunnerTest, AnInterpreterThatCannotBeStartedRaisesFive) {

@@ -1,7 +1,6 @@
 // COMMAND run as a process, as VOR runs it.
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "host/dos/dos_path.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vor::command {
@@ -32,8 +32,7 @@ Outcome RunProgram(const fs::path& program, const std::vector<std::string>& args
   TempDir io;
   io.Write("in", input);
   const fs::path out = io.path() / "out", err = io.path() / "err";
-  const pid_t pid = fork();
-  if (pid == 0) {
+  testing::Child child([&]() -> std::string {
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(cwd.c_str()) != 0) _exit(101);
     dup2(open((io.path() / "in").c_str(), O_RDONLY), 0);
@@ -44,11 +43,9 @@ Outcome RunProgram(const fs::path& program, const std::vector<std::string>& args
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(102);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  });
   Outcome o;
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  o.status = child.Wait();
   o.out = io.Read("out");
   o.err = io.Read("err");
   return o;
