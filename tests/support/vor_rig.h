@@ -103,17 +103,7 @@ struct VorRig {
 
 // Settings a user would typically have after the configuration menu.
 inline Settings TypicalSettings() {
-  Settings s;
-  s.AddComment = "Yes";
-  s.CommentFile = "COMMENT.TXT";
-  s.UseScan = "Yes";
-  s.SkipMemCheck = "No";
-  s.ScanAll = "Yes";
-  s.SkipReport = "Yes";
-  s.AllowSound = "Yes";
-  s.UseDefaultNull = "Yes";
-  s.AltNullFile = "";
-  return s;
+  return Settings{"Yes", "COMMENT.TXT", "Yes", "No", "Yes", "Yes", "Yes", "Yes", ""};
 }
 
 }  // namespace vor::testing
