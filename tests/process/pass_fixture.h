@@ -1,6 +1,6 @@
 #pragma once
-// A Vor on the scripted console with a recording command runner, and the
-// error codes ErrorTrap was handed.
+// The rig of a whole Vor, with the null file and the temporary directory
+// name the passes work with.
 
 #include <gtest/gtest.h>
 
