@@ -51,12 +51,6 @@ Outcome RunProgram(const fs::path& program, const std::vector<std::string>& args
   return o;
 }
 
-fs::path Script(const TempDir& dir, const std::string& relative, const std::string& body) {
-  fs::path p = dir.Write(relative, "#!/bin/sh\n" + body);
-  fs::permissions(p, fs::perms::owner_all);
-  return p;
-}
-
 // A drive C: of its own, with COMMAND and a fake PKZIP in a tool
 // directory, and another fake PKZIP earlier on PATH.
 struct InterpreterTest : ::testing::Test {
@@ -67,10 +61,10 @@ struct InterpreterTest : ::testing::Test {
     fs::create_directories(dir.path() / "tools");
     command = dir.path() / "tools" / "COMMAND";
     fs::copy_file(VOR_COMMAND_PATH, command);
-    Script(dir, "tools/PKZIP", "echo tool PKZIP \"$@\"\n");
-    Script(dir, "path/PKZIP", "echo path PKZIP\n");
-    Script(dir, "path/pkzip", "echo path pkzip\n");
-    Script(dir, "path/status", "echo status $1; exit $1\n");
+    dir.Script("tools/PKZIP", "echo tool PKZIP \"$@\"\n");
+    dir.Script("path/PKZIP", "echo path PKZIP\n");
+    dir.Script("path/pkzip", "echo path pkzip\n");
+    dir.Script("path/status", "echo status $1; exit $1\n");
     env = {{"VOR_DRIVE_C", dir.path().string()},
            {"PATH", (dir.path() / "path").string() + ":/usr/bin:/bin"}};
     fs::create_directories(dir.path() / "work");
