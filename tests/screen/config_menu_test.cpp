@@ -8,10 +8,12 @@
 #include "control/settings_file.h"
 
 #include "tests/control/vor_rig.h"
+#include "tests/screen/expected_screen.h"
 
 namespace vor {
 namespace {
 
+using testing::Cp437;
 using testing::RowText;
 using testing::VorRig;
 
@@ -25,7 +27,7 @@ const std::string kQ4 = "[4] Use default VOR.PRO for null file addition........(
 const std::string kCommentName = "Enter the ZIP comment FILENAME.EXT > ";
 const std::string kNullName = "Enter alternate null file FILENAME.EXT > ";
 const std::string kSaved = "    * Configuration file saved *";
-const std::string kPrompt = "                          \xAF Hit Any Key \xAE";
+const std::string kPrompt = Cp437("                          » Hit Any Key «");
 
 std::string Inside(const ScreenModel& m, int row) { return RowText(m, row, 2, 78); }
 std::string Blank() { return std::string(78, ' '); }
