@@ -4,7 +4,7 @@
 
 #include "host/dos/dos_listing.h"
 #include "host/dos/dos_names.h"
-#include "tests/host/dos/drive_fixture.h"
+#include "tests/support/drive_fixture.h"
 
 namespace vor::host {
 namespace {
