@@ -1,8 +1,8 @@
 #pragma once
 // What the whole run shares: the state that lives from start to end and
 // the machine it runs on (screen and keyboard, the traps, the files, the
-// command interpreter). Operations take a Vor& where the design has them
-// work on module-level state.
+// command interpreter). Operations take a Vor& in place of module-level
+// state.
 
 #include <cstdint>
 #include <string>
