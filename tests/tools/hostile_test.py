@@ -5,6 +5,7 @@ refusal, and the exit status says which. Built with the sanitizers
 import hashlib
 import os
 import re
+import shutil
 import stat
 import unittest
 
@@ -55,6 +56,15 @@ def extracted_files(top):
 
 
 class HostileCorpusTest(ToolCase):
+    def tearDown(self):
+        # Through directory descriptors: some trees here are deeper than a
+        # path can name.
+        for _, dirs, _, fd in os.fwalk(self.dir):
+            for d in dirs:
+                if not stat.S_ISLNK(os.lstat(d, dir_fd=fd).st_mode):
+                    os.chmod(d, 0o755, dir_fd=fd)
+        shutil.rmtree(self.dir)
+
     def lay_out(self, before):
         for kind, path, what in before:
             p = self.path(path)
