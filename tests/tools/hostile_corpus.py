@@ -285,6 +285,12 @@ def cases():
     es = [Entry("empty dir/", b""), Entry("tree/sub/leaf.txt", payload("leaf"))]
     add(Case("directory entries", make_zip([(e.name, e.data) for e in es]), es, 0))
     add(Case("empty archive", make_zip([]), [], 0, target_made=False))
+    es = [Entry("dirlike", payload("marked a directory")), Entry("unixdir", payload("mode of a directory")),
+          Entry("real/", b"")]
+    add(Case("data in entries marked as directories",
+             raw_zip([Raw(b"dirlike", payload("marked a directory"), system=0, external=0x10),
+                      Raw(b"unixdir", payload("mode of a directory"), external=(stat.S_IFDIR | 0o755) << 16 | 0x10),
+                      Raw(b"real/", b"", external=(stat.S_IFDIR | 0o755) << 16 | 0x10)]), es, 0))
     return out
 
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/common/replacement_file.h"
+
 namespace vor::tools {
 
 namespace {
@@ -59,7 +61,7 @@ void OutputTree::InstallSignalHandlers() {
   sa.sa_handler = RemovePartialAndDie;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-  signal(SIGXFSZ, SIG_IGN);
+  TreatFileSizeLimitAsFullDisk();
 }
 
 int OutputTree::Directory(const std::string& dir, bool& owned, std::string& why) {

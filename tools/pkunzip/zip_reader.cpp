@@ -171,8 +171,10 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& path, st
     zip_file_get_external_attributes(reader->zip_, i, 0, &system, &attributes);
     unsigned mode = system == ZIP_OPSYS_UNIX ? attributes >> 16 : 0;
     unsigned type = mode & S_IFMT;
-    e.directory = (!e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\')) || type == S_IFDIR ||
-                  (attributes & 0x10);
+    // A directory by its attributes alone holds nothing: one with data is
+    // a file, so that no data is skipped unscanned.
+    e.directory = (!e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\')) ||
+                  ((type == S_IFDIR || (attributes & 0x10)) && e.size == 0);
     e.read_only = (attributes & 0x01) || (mode != 0 && !(mode & 0200));
     if (type == S_IFLNK) e.refused = "it is a link";
     else if (type != 0 && type != S_IFREG && type != S_IFDIR) e.refused = "it is a device or special file";
