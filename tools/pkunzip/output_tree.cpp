@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -68,19 +69,23 @@ int OutputTree::Directory(const std::string& dir, bool& owned, std::string& why)
   owned = false;
   if (dir.empty()) return top_;
   if (auto it = open_.find(dir); it != open_.end()) return it->second;
+  // From the parent when it is open (a new directory beside the last
+  // ones), else from the top; only the end of the walk is kept open, so a
+  // deep path costs one open per component and nothing more.
   int fd = top_;
-  bool fd_owned = false;
-  for (size_t at = 0; at <= dir.size();) {
-    std::string name(Component(dir, at));
-    std::string prefix = dir.substr(0, at - 1 < dir.size() ? at - 1 : dir.size());
-    if (auto it = open_.find(prefix); it != open_.end()) {
-      if (fd_owned) close(fd);
+  size_t at = 0;
+  if (size_t slash = dir.rfind('/'); slash != std::string::npos) {
+    if (auto it = open_.find(dir.substr(0, slash)); it != open_.end()) {
       fd = it->second;
-      fd_owned = false;
-      continue;
+      at = slash + 1;
     }
+  }
+  bool fd_owned = false;
+  while (at <= dir.size()) {
+    std::string name(Component(dir, at));
+    auto where = [&] { return dir.substr(0, std::min(at - 1, dir.size())); };
     if (mkdirat(fd, name.c_str(), 0755) != 0 && errno != EEXIST) {
-      why = Errno(("cannot create " + prefix).c_str());
+      why = Errno(("cannot create " + where()).c_str());
       if (fd_owned) close(fd);
       return -1;
     }
@@ -88,13 +93,16 @@ int OutputTree::Directory(const std::string& dir, bool& owned, std::string& why)
     int saved = errno;
     if (fd_owned) close(fd);
     if (next < 0) {
-      why = saved == ELOOP || saved == ENOTDIR ? prefix + " is not a directory of its own"
-                                                : "cannot open " + prefix + ": " + std::strerror(saved);
+      why = saved == ELOOP || saved == ENOTDIR ? where() + " is not a directory of its own"
+                                                : "cannot open " + where() + ": " + std::strerror(saved);
       return -1;
     }
     fd = next;
-    fd_owned = open_.size() >= kOpenDirectories;
-    if (!fd_owned) open_[prefix] = fd;
+    fd_owned = true;
+  }
+  if (open_.size() < kOpenDirectories) {
+    open_[dir] = fd;
+    fd_owned = false;
   }
   owned = fd_owned;
   return fd;

@@ -52,17 +52,26 @@ std::string ShortNames::Fresh(Directory& dir, std::string name) {
 
 std::string ShortNames::Map(const std::vector<std::string>& components, bool is_directory) {
   std::string path;
+  size_t at = 0;
   for (size_t i = 0; i < components.size(); ++i) {
-    Directory& dir = dirs_[path];
-    std::string name;
+    Directory& dir = dirs_[at];
+    const std::string* name;
+    std::string file_name;
     if (is_directory || i + 1 < components.size()) {
       auto [it, added] = dir.dirs.try_emplace(components[i]);
-      if (added) it->second = Fresh(dir, DosComponent(components[i]));
-      name = it->second;
+      if (added) {
+        it->second.first = Fresh(dir, DosComponent(components[i]));
+        it->second.second = dirs_.size();
+        dirs_.emplace_back();
+      }
+      name = &it->second.first;
+      at = it->second.second;
     } else {
-      name = Fresh(dir, DosComponent(components[i]));
+      file_name = Fresh(dir, DosComponent(components[i]));
+      name = &file_name;
     }
-    path = path.empty() ? name : path + "/" + name;
+    if (i) path += '/';
+    path += *name;
   }
   return path;
 }

@@ -5,6 +5,7 @@
 // gets a name of its own, so no extracted file hides another from the
 // scan; the numbering of clashes costs the same however many there are.
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,14 +28,15 @@ class ShortNames {
 
  private:
   struct Directory {
-    std::unordered_set<std::string> taken;               // 8.3 names given in it
-    std::unordered_map<std::string, int> next;           // 8.3 name -> next clash number to try
-    std::unordered_map<std::string, std::string> dirs;   // original name -> its 8.3 name
+    std::unordered_set<std::string> taken;      // 8.3 names given in it
+    std::unordered_map<std::string, int> next;  // 8.3 name -> next clash number to try
+    // original name of a subdirectory -> its 8.3 name and its place in dirs_
+    std::unordered_map<std::string, std::pair<std::string, size_t>> dirs;
   };
 
   std::string Fresh(Directory& dir, std::string name);
 
-  std::unordered_map<std::string, Directory> dirs_;  // by mapped path, "" the top
+  std::deque<Directory> dirs_{1};  // the top first; a deque keeps each in place
 };
 
 }  // namespace vor::tools
