@@ -4,8 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
-# The VOR.CFG reader under libFuzzer with AddressSanitizer and
-# UndefinedBehaviorSanitizer, briefly.
+# The fuzz targets (the VOR.CFG reader, PKUNZIP's entry planning and its
+# reading of the central directory) under libFuzzer with AddressSanitizer
+# and UndefinedBehaviorSanitizer, briefly.
 FUZZ_SECONDS="${FUZZ_SECONDS:-30}" scripts/fuzz.sh
 # The tools under the same sanitizers, on PKUNZIP's tests and the hostile
 # corpus.
