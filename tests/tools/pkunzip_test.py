@@ -10,7 +10,7 @@ import time
 import unittest
 import zipfile
 
-from tooltest import PKUNZIP, ToolCase, run
+from tooltest import PKUNZIP, PKZIP, ToolCase, run
 
 
 def entry(name, mode=None, dos_attr=None):
@@ -163,6 +163,25 @@ class PkunzipTest(ToolCase):
         self.write("BAD.ZIP", b"this is no archive")
         self.assertNotEqual(self.pkunzip("-dq", "BAD.ZIP", "OUT").returncode, 0)
         self.assertNotEqual(self.pkunzip("-dq", "MISSING.ZIP", "OUT").returncode, 0)
+
+    def test_reads_every_archive_pkzip_writes_whatever_its_comment(self):
+        fake_end = b"PK\x05\x06" + b"\0" * 18
+        for what, comment in [("largest", bytes(range(256)) * 255 + b"\xff" * 255),
+                              ("end record inside", b"x" * 30_000 + fake_end + b"y" * (65_535 - 30_022)),
+                              ("one byte", b"\x1b"), ("none", b"")]:
+            with self.subTest(what):
+                shutil.rmtree(self.path("OUT"), ignore_errors=True)
+                with zipfile.ZipFile(self.path("S.ZIP"), "w", zipfile.ZIP_DEFLATED) as z:
+                    z.writestr("setup.exe", b"MZ program")
+                self.write("STAMP.NUL", b"")
+                self.assertEqual(run([PKZIP, "-!a", "S.ZIP", "STAMP.NUL"], cwd=self.dir).returncode, 0)
+                self.assertEqual(run([PKZIP, "-z", "S.ZIP"], stdin=comment, cwd=self.dir).returncode, 0)
+                data = self.read("S.ZIP")
+                self.assertEqual(data[len(data) - len(comment) - 2:], struct.pack("<H", len(comment)) + comment)
+                r = self.pkunzip("-dq", "S.ZIP", "OUT")
+                self.assertEqual(r.returncode, 0, r.stdout)
+                self.assertEqual(sorted(os.listdir(self.path("OUT"))), ["SETUP.EXE", "STAMP.NUL"])
+                self.assertEqual(self.read("OUT/SETUP.EXE"), b"MZ program")
 
     def test_output_limit_values(self):
         with zipfile.ZipFile(self.path("L.ZIP"), "w", zipfile.ZIP_DEFLATED) as z:
