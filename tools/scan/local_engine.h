@@ -1,6 +1,8 @@
 #pragma once
-// libclamav in this process, with the signatures of a file or a directory.
+// libclamav in this process, with the signatures of a file or a directory,
+// and the same limits as the daemon a run starts.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,7 @@ class LocalEngine : public Scanner {
   static std::unique_ptr<LocalEngine> Load(const std::string& database, std::string& error);
   ~LocalEngine() override;
   Verdict Scan(int fd, const std::string& path) override;
+  std::uint64_t max_file_size() const override;
   unsigned signatures() const { return signatures_; }
 
  private:
@@ -25,7 +28,7 @@ class LocalEngine : public Scanner {
   unsigned signatures_ = 0;
 };
 
-// VOR_SCAN_DB, or the system's ClamAV database directory.
-std::string SignatureLocation();
+// Whether libclamav has a setting for every limit of the shared table.
+bool EngineKnowsEveryLimit();
 
 }  // namespace vor::tools
