@@ -251,8 +251,9 @@ std::unique_ptr<RunDaemon> RunDaemon::Start(const RunDaemonOptions& options, std
   posix_spawnattr_init(&attr);
   std::string log = RunDaemonLog(dir);
   posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
-  posix_spawn_file_actions_adddup2(&files, 1, 2);
+  // In the foreground it logs to standard output as well as to its log.
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
   posix_spawn_file_actions_adddup2(&files, held, 3);
   posix_spawn_file_actions_addclosefrom_np(&files, 4);
   sigset_t none, defaults;
