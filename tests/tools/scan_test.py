@@ -243,8 +243,9 @@ class EnginesAgreeTest(ToolCase):
         self.assertIn(b"CASE3/INNER.ZIP: Vor-Test-EICAR", self.daemon.log(), "the daemon did the scans")
 
     def test_a_daemon_stopped_mid_scan_is_an_error_never_clean(self):
-        for i in range(3000):
-            self.write("MANY/F%04d.COM" % i, b"clean %d" % i)
+        # Enough files that the scan is still going when the test stops it.
+        for i in range(10000):
+            self.write("MANY/F%05d.COM" % i, b"clean %d" % i)
         env = dict(self.env, VOR_RUN_CLAMD=self.daemon.dir)
         full = dict(os.environ)
         full.update(env)
@@ -257,7 +258,7 @@ class EnginesAgreeTest(ToolCase):
         out, _ = scan.communicate(timeout=120)
         self.assertEqual(scan.returncode, 2, out)
         self.assertRegex(out.decode(), r"SCAN: the ClamAV daemon at .* (does not answer|closed|stopped)")
-        self.assertRegex(out.decode(), r"3000 files scanned, 0 infected, \d+ not scanned")
+        self.assertRegex(out.decode(), r"10000 files scanned, 0 infected, \d+ not scanned")
         # The next SCAN of the run meets a dead daemon: an error, not a fallback.
         r = run([SCAN, "MANY", "/NOPAUSE"], env=env, cwd=self.dir)
         self.assertEqual(r.returncode, 2)
