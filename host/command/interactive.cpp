@@ -2,8 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,9 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/child/child_process.h"
 #include "host/dos/dos_path.h"
-
-extern char** environ;
 
 namespace vor::command {
 
@@ -80,35 +77,7 @@ void ChangeDir(std::string_view argument) {
 // The user's line through the host shell, in this interpreter's current
 // directory; Ctrl-C and Ctrl-\ are the child's while it runs.
 void RunInShell(const std::string& line) {
-  struct sigaction ignore {}, oldInt {}, oldQuit {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  char sh[] = "sh", dashC[] = "-c";
-  std::string command = line;
-  char* argv[] = {sh, dashC, command.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ) == 0) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  } else {
-    Write("Bad command or file name\n");
-  }
-  posix_spawnattr_destroy(&attr);
-
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
+  if (host::RunChild("/bin/sh", {"sh", "-c", line}).failure) Write("Bad command or file name\n");
 }
 
 void OnInterrupt(int) {}

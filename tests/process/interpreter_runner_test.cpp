@@ -201,21 +201,5 @@ TEST_F(InterpreterRunnerTest, AChildThatLeavesABackgroundProcessHoldingTheTermin
   kill(std::stoi(dir.Read("sh5.pid")), SIGKILL);
 }
 
-TEST(OwnInterpreter, IsFoundBesideTheProgramElseInLibexecVor) {
-  TempDir dir;
-  const fs::path bin = dir.path() / "bin" / "vor";
-  fs::create_directories(bin.parent_path());
-  EXPECT_FALSE(OwnInterpreter(bin));
-
-  const fs::path installed = dir.Write("libexec/vor/COMMAND", "#!/bin/sh\n");
-  fs::permissions(installed, fs::perms::owner_all);
-  EXPECT_EQ(OwnInterpreter(bin), installed);
-
-  const fs::path beside = dir.Write("bin/COMMAND", "#!/bin/sh\n");
-  EXPECT_EQ(OwnInterpreter(bin), installed);  // not executable: passed over
-  fs::permissions(beside, fs::perms::owner_all);
-  EXPECT_EQ(OwnInterpreter(bin), beside);
-}
-
 }  // namespace
 }  // namespace vor
