@@ -1,12 +1,12 @@
 #include "host/scan_daemon/daemon_choice.h"
 
-#include <clamav.h>
 #include <strings.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "host/scan_daemon/clamav_library.h"
 #include "host/scan_daemon/clamd_socket.h"
 
 namespace vor::host {
@@ -42,7 +42,10 @@ SystemDaemon ReadSystemDaemon(const std::string& conf_path) {
 
 std::string SignatureLocation() {
   const char* db = std::getenv("VOR_SCAN_DB");
-  return db && *db ? db : cl_retdbdir();
+  if (db && *db) return db;
+  std::string error;
+  const ClamAvLibrary* clamav = ClamAv(error);
+  return clamav ? clamav->retdbdir() : "/var/lib/clamav";
 }
 
 OtherDaemon DaemonAheadOfTheRun(const std::string& conf_path) {

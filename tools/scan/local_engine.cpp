@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "host/scan_daemon/clamav_library.h"
 #include "host/scan_daemon/scan_limits.h"
 
 namespace vor::tools {
@@ -52,31 +53,34 @@ bool EngineKnowsEveryLimit() {
 }
 
 std::unique_ptr<LocalEngine> LocalEngine::Load(const std::string& database, std::string& error) {
-  cl_set_clcb_msg(Quiet);
-  if (cl_init(CL_INIT_DEFAULT) != CL_SUCCESS) {
+  const vor::host::ClamAvLibrary* clamav = vor::host::ClamAv(error);
+  if (!clamav) return nullptr;
+  clamav->set_message_callback(Quiet);
+  if (clamav->init(CL_INIT_DEFAULT) != CL_SUCCESS) {
     error = "the scanning engine cannot start";
     return nullptr;
   }
   std::unique_ptr<LocalEngine> e(new LocalEngine);
-  e->engine_ = cl_engine_new();
+  e->clamav_ = clamav;
+  e->engine_ = clamav->engine_new();
   if (!e->engine_) {
     error = "the scanning engine cannot start";
     return nullptr;
   }
   for (const auto& limit : vor::host::kScanLimits) {
     const EngineField* f = FieldFor(limit.option);
-    if (!f || cl_engine_set_num(e->engine_, f->field, static_cast<long long>(limit.value)) != CL_SUCCESS) {
+    if (!f || clamav->engine_set_num(e->engine_, f->field, static_cast<long long>(limit.value)) != CL_SUCCESS) {
       error = std::string("the scanning engine refuses its limit ") + limit.option;
       return nullptr;
     }
   }
-  cl_error_t r = cl_load(database.c_str(), e->engine_, &e->signatures_, CL_DB_STDOPT);
+  cl_error_t r = clamav->load(database.c_str(), e->engine_, &e->signatures_, CL_DB_STDOPT);
   if (r != CL_SUCCESS || e->signatures_ == 0) {
     error = "no virus signatures loaded from " + database +
             ": install them with freshclam, or set VOR_SCAN_DB to a signature file or directory";
     return nullptr;
   }
-  if (cl_engine_compile(e->engine_) != CL_SUCCESS) {
+  if (clamav->engine_compile(e->engine_) != CL_SUCCESS) {
     error = "the signatures in " + database + " cannot be used (set VOR_SCAN_DB to another signature file or directory)";
     return nullptr;
   }
@@ -84,7 +88,7 @@ std::unique_ptr<LocalEngine> LocalEngine::Load(const std::string& database, std:
 }
 
 LocalEngine::~LocalEngine() {
-  if (engine_) cl_engine_free(engine_);
+  if (engine_) clamav_->engine_free(engine_);
 }
 
 std::uint64_t LocalEngine::max_file_size() const { return vor::host::kLargestScannableFile; }
@@ -95,10 +99,10 @@ Verdict LocalEngine::Scan(int fd, const std::string& path) {
   options.heuristic = CL_SCAN_HEURISTIC_EXCEEDS_MAX;
   const char* name = nullptr;
   unsigned long scanned = 0;
-  cl_error_t r = cl_scandesc(fd, path.c_str(), &name, &scanned, engine_, &options);
+  cl_error_t r = clamav_->scandesc(fd, path.c_str(), &name, &scanned, engine_, &options);
   if (r == CL_VIRUS) return {Verdict::Infected, name ? name : "unknown"};
   if (r == CL_CLEAN) return {Verdict::Clean, ""};
-  return {Verdict::Error, cl_strerror(r)};
+  return {Verdict::Error, clamav_->strerror(r)};
 }
 
 }  // namespace vor::tools

@@ -10,6 +10,10 @@
 
 struct cl_engine;
 
+namespace vor::host {
+struct ClamAvLibrary;
+}
+
 namespace vor::tools {
 
 class LocalEngine : public Scanner {
@@ -24,6 +28,7 @@ class LocalEngine : public Scanner {
 
  private:
   LocalEngine() = default;
+  const vor::host::ClamAvLibrary* clamav_ = nullptr;
   cl_engine* engine_ = nullptr;
   unsigned signatures_ = 0;
 };
