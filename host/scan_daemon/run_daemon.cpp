@@ -224,6 +224,9 @@ std::unique_ptr<RunDaemon> RunDaemon::Start(const RunDaemonOptions& options, std
   };
   if (RunDaemonSocket(dir).size() >= 108) return not_started("the socket's name would be too long");
   std::string signatures = options.signatures.empty() ? SignatureLocation() : options.signatures, db, why;
+  // Each name goes on a line of the configuration.
+  if ((dir + signatures).find_first_of("\r\n") != std::string::npos)
+    return not_started("a name holds a line break");
   if (!DatabaseDirectory(signatures, dir, db, why)) return not_started(why);
   std::error_code ec;
   fs::create_directory(dir + "/tmp", ec);

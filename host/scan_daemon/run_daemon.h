@@ -9,6 +9,8 @@
 // never reaches it. Everything it uses (configuration, socket, log, any
 // copied signatures) lives in one mode-700 directory under the temporary
 // directory, removed when it stops.
+//
+// A run starts one only when DaemonAheadOfTheRun() finds no other daemon.
 
 #include <sys/types.h>
 

@@ -117,6 +117,7 @@ TEST_F(RunDaemonTest, ADaemonThatCannotRunIsGoneAndSaysWhy) {
       {"not installed", VOR_TEST_SIGNATURES, "no-such-clamd", "no-such-clamd is not installed"},
       {"no signatures: it dies before it answers", root_ + "/empty", "clamd", ""},
       {"signatures that are not there", root_ + "/nothing", "clamd", "cannot be read"},
+      {"a name that would add a line to the configuration", root_ + "/x\nTCPSocket 3310", "clamd", "line break"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
