@@ -290,6 +290,16 @@ class RunDaemonFallbackTest(ToolCase):
         self.assertEqual(second.stdout, "\r\n".join(lines[2:]).encode())
         self.assertFalse(os.path.exists(daemon.dir))
 
+    def test_sigterm_to_the_run_leaves_no_daemon_and_no_directory(self):
+        daemon = RunDaemon({"VOR_SCAN_DB": SIGNATURES})
+        wait_for(lambda: os.path.exists(os.path.join(daemon.dir, "clamd.sock")))
+        self.assertTrue(alive(daemon.pid))
+        daemon.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(daemon.proc.wait(timeout=60), -signal.SIGTERM)
+        daemon.stop()
+        self.assertFalse(alive(daemon.pid))
+        self.assertFalse(os.path.exists(daemon.dir))
+
     def test_no_signatures_with_the_run_daemon_is_an_error_in_the_report(self):
         os.mkdir(self.path("EMPTY"))
         self.write("FILES/EICAR.COM", EICAR)
