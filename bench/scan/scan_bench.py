@@ -4,7 +4,10 @@ that holds them), remove the tree. Against ClamAV's own tools on the same
 archives and signatures. Prints figures only; never fails on a slow machine.
 
 VOR_SCAN_BENCH_QUICK=1 runs the smallest signature set only;
-VOR_SCAN_BENCH_SETS=100000,1000000 picks the sets."""
+VOR_SCAN_BENCH_SETS=100000,1000000 picks the sets. A daemon's first scans
+after it answers are slow (it warms up), so the rows that cost little run
+ROUNDS times (VOR_SCAN_BENCH_ROUNDS, default 3) and show the median; the
+engine in process, which loads the signatures on every SCAN, runs once."""
 import os
 import random
 import shutil
@@ -20,6 +23,7 @@ WITH_RUN_DAEMON = os.path.join(TOOLS, "with_run_daemon")
 CLAMD = shutil.which("clamd") or "/usr/sbin/clamd"
 EICAR = b"X5O!P%@AP[4\\PZX54(P^)7CC)7}$" b"EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"
 ARCHIVES = 20
+ROUNDS = int(os.environ.get("VOR_SCAN_BENCH_ROUNDS", "3"))
 
 
 def signature_sets():
@@ -63,12 +67,15 @@ def run(args, env, cwd, ok=(0, 1)):
     return r
 
 
-def vor_scan_pass(work, archives, env):
-    """What the scan pass runs per archive, SCAN at the level of its tree walk."""
+def vor_scan_pass(work, archives, env, in_scan):
+    """What the scan pass runs per archive, SCAN at the level of its tree
+    walk. Adds the time spent in SCAN alone to in_scan[0]."""
     for name in archives:
         run([PKUNZIP, "-dq", name, "VRO-DIR"], env, work, ok=(0,))
         for d in ["VRO-DIR\\A", "VRO-DIR\\B", "VRO-DIR"]:
+            start = time.perf_counter()
             run([SCAN, d, "/NOPAUSE"], env, work)
+            in_scan[0] += time.perf_counter() - start
         shutil.rmtree(os.path.join(work, "VRO-DIR"))
 
 
@@ -87,10 +94,14 @@ def clamdscan_loop(work, archives, conf):
         shutil.rmtree(os.path.join(work, "TREE"))
 
 
-def timed(step):
-    start = time.perf_counter()
-    step()
-    return time.perf_counter() - start
+def timed(step, rounds=1):
+    """The median of `rounds` runs of `step`."""
+    times = []
+    for _ in range(rounds):
+        start = time.perf_counter()
+        step()
+        times.append(time.perf_counter() - start)
+    return sorted(times)[len(times) // 2]
 
 
 def start_clamd(work, db_dir):
@@ -121,7 +132,8 @@ def bench_set(count, top):
 
     os.mkdir(os.path.join(work, "EMPTY"))
     load = timed(lambda: run([SCAN, "EMPTY", "/NOPAUSE"], base, work))
-    rows.append(("SCAN in process", timed(lambda: vor_scan_pass(work, archives, base)), load, "each SCAN"))
+    in_process = [0.0]
+    rows.append(("SCAN in process", timed(lambda: vor_scan_pass(work, archives, base, in_process)), load, "each SCAN"))
 
     holder = subprocess.Popen([WITH_RUN_DAEMON], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=base)
     start = time.perf_counter()
@@ -129,15 +141,17 @@ def bench_set(count, top):
     env = dict(base, VOR_RUN_CLAMD=run_dir)
     run([SCAN, "EMPTY", "/NOPAUSE"], env, work)  # waits for the daemon to answer
     load = time.perf_counter() - start
-    rows.append(("SCAN with the run's daemon", timed(lambda: vor_scan_pass(work, archives, env)), load, "once"))
+    by_daemon = [0.0]
+    rows.append(("SCAN with the run's daemon", timed(lambda: vor_scan_pass(work, archives, env, by_daemon), ROUNDS),
+                 load, "once"))
     holder.stdin.close()
     holder.wait()
 
-    rows.append(("unzip loop + one clamscan -r", timed(lambda: clamscan_loop(work, archives, db)), None, "in it"))
+    rows.append(("unzip loop + one clamscan -r", timed(lambda: clamscan_loop(work, archives, db), ROUNDS), None, "in it"))
 
     daemon, conf, load = start_clamd(work, db_dir)
     try:
-        rows.append(("unzip + clamdscan loop", timed(lambda: clamdscan_loop(work, archives, conf)), load, "once"))
+        rows.append(("unzip + clamdscan loop", timed(lambda: clamdscan_loop(work, archives, conf), ROUNDS), load, "once"))
     finally:
         daemon.terminate()
         daemon.wait()
@@ -149,6 +163,9 @@ def bench_set(count, top):
         per = total / ARCHIVES
         loaded = "%8.2f s %s" % (load, when) if load is not None else "%17s" % when
         print("  %-30s %9.1f ms %9.2fx %s" % (what, per * 1000, per / reference, loaded))
+    scans = 3 * ARCHIVES
+    print("  SCAN alone, per directory: %.1f ms in process, %.1f ms with the run's daemon"
+          % (in_process[0] / scans * 1000, by_daemon[0] / (scans * ROUNDS) * 1000))
 
 
 def main():
