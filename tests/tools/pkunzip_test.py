@@ -48,6 +48,8 @@ class PkunzipTest(ToolCase):
         self.write("src/Program Files/Long Directory Name/setup.v2.exe", b"MZ")
         self.write("src/Program Files/readme.text", b"read me")
         self.write("src/a+b=c.txt", b"odd")
+        for d in ("src/Program Files/Long Directory Name", "src/Program Files"):
+            os.utime(self.path(d), (1_500_000_000, 1_500_000_000))
         subprocess.run(["zip", "-qr", "../TREE.ZIP", "."], cwd=self.path("src"), check=True)
         r = self.pkunzip("-dq", "TREE.ZIP", "OUT")
         self.assertEqual(r.returncode, 0, r.stdout)
@@ -55,6 +57,11 @@ class PkunzipTest(ToolCase):
         self.assertEqual(self.tree("OUT"), ["A_B_C.TXT", "PROGRAM_", "PROGRAM_/LONG_DIR", "PROGRAM_/LONG_DIR/SETUP_V2.EXE",
                                             "PROGRAM_/README.TEX"])
         self.assertEqual(self.read("OUT/PROGRAM_/LONG_DIR/SETUP_V2.EXE"), b"MZ")
+        # Files and directories keep the archive's times.
+        for mine, theirs in [("OUT/PROGRAM_/LONG_DIR/SETUP_V2.EXE", "src/Program Files/Long Directory Name/setup.v2.exe"),
+                             ("OUT/PROGRAM_/LONG_DIR", "src/Program Files/Long Directory Name"),
+                             ("OUT/PROGRAM_", "src/Program Files")]:
+            self.assertLess(abs(os.stat(self.path(mine)).st_mtime - os.stat(self.path(theirs)).st_mtime), 2.1, mine)
         # Again over the same tree: existing files are overwritten.
         self.assertEqual(self.pkunzip("-dq", "TREE.ZIP", "OUT").returncode, 0)
 

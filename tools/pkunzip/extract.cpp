@@ -110,6 +110,7 @@ int Extract(const fs::path& archive_path, const fs::path& free_space_at, const T
   if (!CheckFreeSpace(free_space_at, entries, plans, archive_name)) return kNothingExtracted;
 
   std::unique_ptr<OutputTree> tree;
+  std::vector<size_t> directories;  // extracted directory entries, for their times
   size_t extracted = 0, failed = 0;
   std::uint64_t written = 0;
   for (size_t i = 0; i < plans.size(); ++i) {
@@ -155,9 +156,11 @@ int Extract(const fs::path& archive_path, const fs::path& free_space_at, const T
       ++failed;
     } else {
       ++extracted;
+      if (e.directory) directories.push_back(i);
       if (!options.quiet) Say(std::string(e.directory ? "  Creating: " : " Inflating: ") + p.path);
     }
   }
+  for (size_t i : directories) tree->SetDirectoryTime(plans[i].path, entries[i].mtime);
   if (!failed) return kAllExtracted;
   return extracted ? kPartlyExtracted : kNothingExtracted;
 }

@@ -117,6 +117,16 @@ std::optional<std::string> OutputTree::MakeDirectory(const std::string& path) {
   return std::nullopt;
 }
 
+void OutputTree::SetDirectoryTime(const std::string& path, std::time_t mtime) {
+  bool owned;
+  std::string why;
+  int fd = Directory(path, owned, why);
+  if (fd < 0) return;
+  struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+  futimens(fd, times);
+  if (owned) close(fd);
+}
+
 std::optional<std::string> OutputTree::StartFile(const std::string& path) {
   DropFile();
   size_t slash = path.rfind('/');

@@ -29,6 +29,10 @@ class OutputTree {
   // every directory on its way; a reason when that cannot be done.
   std::optional<std::string> MakeDirectory(const std::string& path);
 
+  // Gives the directory at `path` its time; last, once nothing more is
+  // written into it.
+  void SetDirectoryTime(const std::string& path, std::time_t mtime);
+
   // Starts the file at `path`, replacing whatever file had that name.
   std::optional<std::string> StartFile(const std::string& path);
   std::optional<std::string> Write(std::string_view data);
