@@ -9,7 +9,7 @@ import shutil
 import stat
 import unittest
 
-from hostile_corpus import EXTRACTED, REFUSED, cases
+from hostile_corpus import EITHER, EXTRACTED, REFUSED, cases
 from tooltest import PKUNZIP, ToolCase, run
 
 
@@ -42,16 +42,17 @@ def snapshot(top, skip):
 
 
 def extracted_files(top):
-    """name -> content of every regular file under `top`, links not followed."""
+    """name -> content of every regular file under `top`, links not followed,
+    read through directory descriptors since some paths are too long to name."""
     got = {}
     if not os.path.isdir(top) or os.path.islink(top):
         return got
-    for root, dirs, files in os.walk(top):
+    for root, _, files, fd in os.fwalk(top):
         for n in files:
-            p = os.path.join(root, n)
-            if stat.S_ISREG(os.lstat(p).st_mode):
-                with open(p, "rb") as f:
-                    got[os.path.relpath(p, top)] = f.read()
+            if stat.S_ISREG(os.lstat(n, dir_fd=fd).st_mode):
+                f = os.open(n, os.O_RDONLY, dir_fd=fd)
+                with os.fdopen(f, "rb") as r:
+                    got[os.path.join(os.path.relpath(root, top), n)] = r.read()
     return got
 
 
@@ -102,8 +103,11 @@ class HostileCorpusTest(ToolCase):
         self.assertFalse([n for n in files if os.path.basename(n).startswith(".")], "a hidden file was left")
         contents = set(files.values())
         for e in case.entries:
+            refused = re.search("refused .*" + shown(e.name), out)
             if e.expect == EXTRACTED and not e.name.endswith("/"):
                 self.assertIn(e.data, contents, "%r was not extracted" % e.name)
+            elif e.expect == EITHER:
+                self.assertTrue(e.data in contents or refused, "%r was neither extracted nor refused" % e.name)
             elif e.expect == REFUSED:
                 if e.data:
                     self.assertNotIn(e.data, contents, "%r was extracted" % e.name)
