@@ -178,7 +178,10 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& path, st
     e.read_only = (attributes & 0x01) || (mode != 0 && !(mode & 0200));
     if (type == S_IFLNK) e.refused = "it is a link";
     else if (type != 0 && type != S_IFREG && type != S_IFDIR) e.refused = "it is a device or special file";
-    if (records_agree) {
+    // Only where this record is surely libzip's own (a Unicode path field
+    // hides the raw name, and such entries go unchecked).
+    const char* raw = records_agree ? zip_get_name(reader->zip_, i, ZIP_FL_ENC_RAW) : nullptr;
+    if (raw && records[static_cast<size_t>(i)].name == raw) {
       const CentralRecord& r = records[static_cast<size_t>(i)];
       auto local = LocalName(read_local, r.local_offset);
       if (local && *local != r.name) e.local_name = *local;
