@@ -14,10 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// DOS error 8 (too little memory) is error 7; any other failure to start
-// the interpreter is error 5.
+// DOS error 8 (too little memory) is OutOfMemory; any other failure to
+// start the interpreter is IllegalFunctionCall.
 int Ended(const host::ChildEnd& end) {
-  if (end.failure) Trap::Raise(*end.failure == host::SpawnFailure::TooLittleMemory ? 7 : 5);
+  if (end.failure)
+    Trap::Raise(*end.failure == host::SpawnFailure::TooLittleMemory ? Err::OutOfMemory : Err::IllegalFunctionCall);
   return end.status;
 }
 
@@ -39,7 +40,7 @@ class ScreenTeletype : public host::TeletypeSink {
 
 void InterpreterRunner::Start(const std::string& tail) {
   const std::optional<fs::path> program = host::InterpreterPath();
-  if (!program) Trap::Raise(5);
+  if (!program) Trap::Raise(Err::IllegalFunctionCall);
   if (tail.empty())
     RunInteractive(*program);
   else

@@ -19,7 +19,8 @@ class InterpreterRunner : public CommandRunner {
 
  private:
   // Each returns the child's exit status (unused for now); a child that
-  // cannot be started raises 5, or 7 for too little memory.
+  // cannot be started raises IllegalFunctionCall, or OutOfMemory for too
+  // little memory.
   int RunTeletype(const std::filesystem::path& program, const std::string& tail);
   int RunInteractive(const std::filesystem::path& program);
 

@@ -20,10 +20,10 @@ constexpr const char* kFailed = "Failed   ";
 // A command that names an outside file: the name goes into the command
 // line only when DOS would take it as a file name, so that a setting can
 // never add a redirection or a second argument. A refused name is shown
-// as error 64 and the command is not run.
+// as BadFileName and the command is not run.
 bool RunNaming(Vor& vor, const std::string& file, const std::string& command) {
   if (!host::IsDosPath(file)) {
-    vor.trap.Step([] { Trap::Raise(64); });
+    vor.trap.Step([] { Trap::Raise(Err::BadFileName); });
     return false;
   }
   return RunCommand(vor, command);

@@ -11,7 +11,7 @@ std::string Run(int count, char ch) { return std::string(static_cast<size_t>(cou
 
 void Screen::SetColour(int fg, int bg) {
   trap_.Step([&] {
-    if (!ValidColours(fg, bg)) Trap::Raise(5);
+    if (!ValidColours(fg, bg)) Trap::Raise(Err::IllegalFunctionCall);
     fg_ = fg;
     bg_ = bg;
   });
@@ -19,7 +19,7 @@ void Screen::SetColour(int fg, int bg) {
 
 void Screen::Locate(int row, int col, CursorShow cursor) {
   trap_.Step([&] {
-    if (row < 1 || row > kRows || col < 1 || col > kCols) Trap::Raise(5);
+    if (row < 1 || row > kRows || col < 1 || col > kCols) Trap::Raise(Err::IllegalFunctionCall);
     model_.row = row;
     model_.col = col;
     if (cursor != CursorShow::Unchanged) model_.cursorVisible = cursor == CursorShow::Visible;
@@ -190,7 +190,7 @@ void Screen::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, s
   const int w = right - left - 1;
   auto edge = [&](char inner) {
     trap_.Step([&] {
-      if (w < 0) Trap::Raise(5);
+      if (w < 0) Trap::Raise(Err::IllegalFunctionCall);
       Write(cp437::kFullBlock + Run(w, inner) + cp437::kFullBlock);
     });
   };
@@ -203,7 +203,7 @@ void Screen::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, s
     Print(std::string(1, cp437::kFullBlock));
     colour();
     trap_.Step([&] {
-      if (w < 0) Trap::Raise(5);
+      if (w < 0) Trap::Raise(Err::IllegalFunctionCall);
       Write(Run(w, ' '));
     });
     colour();

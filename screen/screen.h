@@ -2,7 +2,7 @@
 // The screen and keyboard operations every screen of VOR is painted with.
 // Texts are code page 437 bytes. Each operation is one step of the
 // numbered-error mechanism: a row, column or colour out of range raises
-// error 5 to the armed handler.
+// IllegalFunctionCall to the armed handler.
 
 #include <cstdint>
 #include <string>

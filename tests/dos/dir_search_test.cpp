@@ -8,7 +8,7 @@
 
 #include "dos/dos_regs.h"
 #include "host/dos/int21.h"
-#include "tests/host/dos/drive_fixture.h"
+#include "tests/support/drive_fixture.h"
 
 namespace vor::dos {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/screen/expected_screen.h"
-#include "tests/screen/test_vor.h"
+#include "tests/support/expected_screen.h"
+#include "tests/support/vor_rig.h"
 
 namespace vor {
 namespace {
@@ -14,7 +14,7 @@ using testing::RowText;
 using testing::TypicalSettings;
 
 struct MainScreenTest : ::testing::Test {
-  testing::TestVor t;
+  testing::VorRig t;
   void Draw(const std::string& dir) { DrawMainScreen(t.vor, dir); }
   std::string Value(int row, int len = 20) { return RowText(t.model(), row, 30, len); }
 };
@@ -29,7 +29,7 @@ TEST_F(MainScreenTest, TypicalSettingsPaintTheWholeScreenCellForCell) {
   EXPECT_EQ(t.model().row, 22);
   EXPECT_EQ(t.model().col, 11);
   EXPECT_FALSE(t.model().cursorVisible);
-  EXPECT_TRUE(t.errors.empty());
+  EXPECT_TRUE(t.NoErrors());
 }
 
 TEST_F(MainScreenTest, ScanOffShowsNotApplicableWhateverTheScanOptionsHold) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/screen/expected_screen.h"
-#include "tests/screen/test_vor.h"
+#include "tests/support/expected_screen.h"
+#include "tests/support/vor_rig.h"
 
 namespace vor {
 namespace {
@@ -25,7 +25,7 @@ std::vector<std::string> Names(int count) {
 }
 
 struct ZipListTest : ::testing::Test {
-  testing::TestVor t;
+  testing::VorRig t;
   void Show(const std::string& search, int count) {
     Show(search, Names(count), static_cast<std::uint16_t>(count));
   }

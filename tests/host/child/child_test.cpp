@@ -21,20 +21,14 @@ class RecordingSink : public TeletypeSink {
   std::string output;
 };
 
-fs::path Script(const TempDir& dir, const std::string& name, const std::string& body) {
-  fs::path p = dir.Write(name, "#!/bin/sh\n" + body);
-  fs::permissions(p, fs::perms::owner_all);
-  return p;
-}
-
 TEST(PseudoTerminal, NeitherEndReachesTheChildBeyondItsStandardFiles) {
   TempDir dir;
   // Every file the child holds past 0, 1 and 2, by what it names.
-  const fs::path lister = Script(dir, "fds",
-                                 "for f in /proc/$$/fd/*; do\n"
-                                 "  [ \"${f##*/}\" -gt 2 ] && echo \"open: $(readlink \"$f\")\"\n"
-                                 "done\n"
-                                 "echo listed\n");
+  const fs::path lister = dir.Script("fds",
+                                     "for f in /proc/$$/fd/*; do\n"
+                                     "  [ \"${f##*/}\" -gt 2 ] && echo \"open: $(readlink \"$f\")\"\n"
+                                     "done\n"
+                                     "echo listed\n");
   RecordingSink sink;
   const ChildEnd end = RunOnPseudoTerminal(lister, {lister.string()}, 25, 80, sink);
   ASSERT_FALSE(end.failure);
@@ -50,7 +44,7 @@ TEST(Children, GiveTheirExitStatusOrWhyTheyDidNotStart) {
   };
   for (const Case& c : {Case{"exit 0\n", 0}, Case{"exit 3\n", 3}, Case{"kill -TERM $$\n", 128 + 15}}) {
     SCOPED_TRACE(c.body);
-    const fs::path script = Script(dir, "exit", c.body);
+    const fs::path script = dir.Script("exit", c.body);
     const ChildEnd own = RunChild(script, {script.string()});
     EXPECT_FALSE(own.failure);
     EXPECT_EQ(own.status, c.status);

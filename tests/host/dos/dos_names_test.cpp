@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "host/dos/dos_path.h"
-#include "tests/host/dos/drive_fixture.h"
+#include "tests/support/drive_fixture.h"
 
 namespace vor::host {
 namespace {
