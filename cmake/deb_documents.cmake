@@ -1,7 +1,15 @@
-# Run by cpack on its staging tree before the package is made.
-set(top "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
-if(NOT IS_DIRECTORY "${top}/usr")
-  # One staging directory per component or per package.
-  file(GLOB top LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
-endif()
-message(STATUS "staging: ${CPACK_TEMPORARY_INSTALL_DIRECTORY} ${CPACK_TEMPORARY_DIRECTORY}")
+# Run by cpack on its staging tree before the package is made: Debian's
+# layout for the documents, which a plain install keeps as they are.
+set(usr "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr")
+set(doc "${usr}/share/doc/vor")
+
+file(RENAME "${doc}/LICENSE" "${doc}/copyright")
+file(RENAME "${doc}/CHANGELOG" "${doc}/changelog")
+file(GLOB pages "${usr}/share/man/man1/*.1")
+foreach(file "${doc}/changelog" ${pages})
+  # -n: no name or time stamp, so the same tree gives the same package.
+  execute_process(COMMAND gzip -9nf "${file}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip ${file} failed")
+  endif()
+endforeach()
