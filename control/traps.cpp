@@ -35,7 +35,7 @@ Resume ConfigMissingTrap(Vor& vor, int) {
   s.SetColour(28, 0);
   s.PrintLine();
   s.PrintLine();
-  s.HitAnyKey("                        \xAF", "\xAE", 28, 15, 0);
+  s.HitAnyKey(std::string(24, ' ') + cp437::kArrowOpen, std::string(1, cp437::kArrowClose), 28, 15, 0);
   do {
     ConfigMenu(vor);
   } while (vor.state.ConfigDone != "Done");

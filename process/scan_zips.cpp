@@ -64,7 +64,7 @@ void ScanZips(Vor& vor, const std::string& directory, const std::vector<std::str
   s.PrintLine(std::string(28, ' ') + "Virus SCAN completed!");
   s.DrawRule();
   s.PrintLine();
-  s.HitAnyKey(std::string(31, ' ') + "\xAF", "\xAE", 28, 15, 0);
+  s.HitAnyKey(std::string(31, ' ') + cp437::kArrowOpen, std::string(1, cp437::kArrowClose), 28, 15, 0);
 }
 
 }  // namespace vor

@@ -6,7 +6,6 @@ namespace vor {
 
 namespace {
 bool ValidColours(int fg, int bg) { return fg >= 0 && fg <= 31 && bg >= 0 && bg <= 7; }
-std::string Run(int count, char ch) { return std::string(static_cast<size_t>(count), ch); }
 }  // namespace
 
 void Screen::SetColour(int fg, int bg) {
@@ -169,17 +168,18 @@ std::string Screen::AskFileName() {
 }
 
 void Screen::HitAnyKey(std::string_view leadIn, std::string_view closing, int arrowColour,
-                       int textColour, int background, bool lineEnd, bool hideCursor) {
+                       int textColour, int background, PromptEnd end) {
   SetColour(arrowColour, background);
   Print(leadIn);
   SetColour(textColour, background);
   Print(" Hit Any Key ");
   SetColour(arrowColour, background);
-  if (lineEnd)
+  if (end == PromptEnd::NextLineHidden) {
     PrintLine(closing);
-  else
+    HideCursor();
+  } else {
     Print(closing);
-  if (hideCursor) HideCursor();
+  }
   WaitKey();
 }
 
@@ -191,7 +191,7 @@ void Screen::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, s
   auto edge = [&](char inner) {
     trap_.Step([&] {
       if (w < 0) Trap::Raise(Err::IllegalFunctionCall);
-      Write(cp437::kFullBlock + Run(w, inner) + cp437::kFullBlock);
+      Write(cp437::kFullBlock + Rule(w, inner) + cp437::kFullBlock);
     });
   };
   colour();
@@ -204,7 +204,7 @@ void Screen::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, s
     colour();
     trap_.Step([&] {
       if (w < 0) Trap::Raise(Err::IllegalFunctionCall);
-      Write(Run(w, ' '));
+      Write(Rule(w, ' '));
     });
     colour();
     Print(std::string(1, cp437::kFullBlock));
@@ -225,7 +225,7 @@ void Screen::DrawTitle() {
 
 void Screen::DrawRule() {
   SetColour(9, 0);
-  PrintLine(Run(79, cp437::kSquare));
+  PrintLine(Rule(79, cp437::kSquare));
 }
 
 void Screen::Teletype(std::string_view bytes) {

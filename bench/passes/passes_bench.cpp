@@ -15,9 +15,9 @@
 
 #include "control/vor.h"
 #include "dos/files.h"
-#include "host/console.h"
 #include "process/interpreter_runner.h"
 #include "process/passes.h"
+#include "screen/console.h"
 
 namespace fs = std::filesystem;
 

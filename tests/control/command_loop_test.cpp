@@ -50,6 +50,22 @@ struct CommandLoopTest : ::testing::Test, VorRig {
   bool Exists(const std::string& name) { return fs::exists(root.path() / "WORK" / name); }
 };
 
+TEST_F(CommandLoopTest, RefreshShowsTheCountAndBlanksTheStatusLineUpToTheFrame) {
+  Archives(2);
+  vor.state.WorkDir = "C:\\WORK";
+  RefreshMain(vor);
+  EXPECT_EQ(Row(10, 52, 7), "=>  2  ");
+  EXPECT_EQ(screen.Model().At(10, 56).fg, 12);
+  // Columns 11 to 79 blanked in 12 on 1; the frame's side stays.
+  EXPECT_EQ(Row(22, 2, 78), " Status: " + std::string(69, ' '));
+  for (int col : {11, 79}) {
+    EXPECT_EQ(screen.Model().At(22, col).fg, 12) << col;
+    EXPECT_EQ(screen.Model().At(22, col).bg, 1) << col;
+  }
+  EXPECT_EQ(screen.Model().At(22, 80).ch, 0xDB);
+  EXPECT_EQ(screen.Model().At(22, 80).fg, 9);
+}
+
 TEST_F(CommandLoopTest, StrayKeysAreSwallowedAndExitAborts) {
   root.Write("WORK/VOR.CFG", Cfg("No", "Yes"));
   Archives(2);

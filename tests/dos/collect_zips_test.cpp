@@ -150,9 +150,9 @@ TEST_F(CollectZipsTest, RefreshShowsTheCountOfSevenInItsField) {
   t.vor.state.settings = testing::TypicalSettings();
   t.vor.state.WorkDir = "C:\\ZIPS";
   // As the command loop refreshes: repaint, enumerate, the count.
-  DrawMainScreen(t.vor, t.vor.state.WorkDir);
+  DrawMainScreen(t.screen, t.vor.state.settings, t.vor.state.WorkDir);
   CollectZips(t.vor, t.vor.state.WorkDir, list, count);
-  t.screen.Locate(10, 55, CursorShow::Hidden);
+  t.screen.Locate(ZipCountField, CursorShow::Hidden);
   t.screen.SetColour(12, 1);
   t.screen.PrintNumber(count);
   EXPECT_EQ(count, 7);
@@ -172,7 +172,7 @@ struct NoZipsTest : CollectZipsTest {
     Make("readme.txt");
     tmp.Write("ZIPS/VOR.PRO");
     t.vor.state.NullFile = "VOR.PRO";
-    DrawMainScreen(t.vor, "C:\\ZIPS");
+    DrawMainScreen(t.screen, t.vor.state.settings, "C:\\ZIPS");
     t.console.Type("x");
   }
 };

@@ -305,7 +305,7 @@ TEST_F(Files, RenameNamesThatDoNotResolve) {
 
   fs::permissions(tmp_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
-  EXPECT_EQ(InChild([&] { return CodeOf([&] { files.Rename("SECRET\\S.TXT", "B.TXT"); }); }, true), 75)
+  EXPECT_EQ(CodeInChild([&] { files.Rename("SECRET\\S.TXT", "B.TXT"); }, {.asNobody = true}), "75")
       << "unsearchable directory";
 }
 

@@ -7,11 +7,13 @@
 
 #include "control/settings_file.h"
 
+#include "tests/support/expected_screen.h"
 #include "tests/support/vor_rig.h"
 
 namespace vor {
 namespace {
 
+using testing::Cp437;
 using testing::RowText;
 using testing::Handlers;
 using testing::VorRig;
@@ -26,7 +28,7 @@ const std::string kQ4 = "[4] Use default VOR.PRO for null file addition........(
 const std::string kCommentName = "Enter the ZIP comment FILENAME.EXT > ";
 const std::string kNullName = "Enter alternate null file FILENAME.EXT > ";
 const std::string kSaved = "    * Configuration file saved *";
-const std::string kPrompt = "                          \xAF Hit Any Key \xAE";
+const std::string kPrompt = Cp437("                          » Hit Any Key «");
 
 std::string Inside(const ScreenModel& m, int row) { return RowText(m, row, 2, 78); }
 std::string Blank() { return std::string(78, ' '); }

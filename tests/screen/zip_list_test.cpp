@@ -31,14 +31,14 @@ struct ZipListTest : ::testing::Test {
   }
   void Show(const std::string& search, const std::vector<std::string>& list, std::uint16_t count) {
     t.console.Type("x");
-    ShowZipList(t.vor, search, list, count);
+    ShowZipList(t.screen, search, list, count);
   }
   std::string Row(int r) { return RowTrimmed(t.model(), r); }
 };
 
 TEST_F(ZipListTest, FiveNamesToARowBetweenTheRulesThenThePrompt) {
   const std::string closingRule = Cp437("┌") + std::string(77, '\xC4') + Cp437("┐");
-  const std::string prompt = std::string(29, ' ') + "\xAF  Hit Any Key  \xAE";
+  const std::string prompt = std::string(29, ' ') + Cp437("»  Hit Any Key  «");
   struct Case {
     int count;
     int ruleRow;  // the closing rule; an empty row and the prompt follow
@@ -132,7 +132,7 @@ TEST_F(ZipListTest, OnlyTheCountedSlotsAreShown) {
 
 TEST_F(ZipListTest, PastEightyArchivesTheListScrollsTheTopAway) {
   const std::string openingRule = Cp437("└") + std::string(77, '\xC4') + Cp437("┘");
-  const std::string prompt = std::string(29, ' ') + "\xAF  Hit Any Key  \xAE";
+  const std::string prompt = std::string(29, ' ') + Cp437("»  Hit Any Key  «");
   struct Case {
     int count;
     int headingRow;  // 0: scrolled away

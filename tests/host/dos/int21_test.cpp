@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/dos/drive_fixture.h"
+#include "tests/support/drive_fixture.h"
 
 namespace vor::host {
 namespace {
