@@ -1,10 +1,10 @@
 #include "control/arguments.h"
 
 #include <cstdio>
-#include <string>
 #include <string_view>
 
 #include "generated/version.h"
+#include "tools/common/shown_name.h"
 
 namespace vor {
 
@@ -18,22 +18,6 @@ constexpr char kUsage[] =
     "VOR stamps every *.ZIP of the current directory with a null file, sets\n"
     "its ZIP comment and virus-scans its contents, from a full-screen menu\n"
     "(keys 1 to 5). Its settings are VOR.CFG in that directory. See vor(1).\n";
-
-// The argument as typed, but with its control characters made visible,
-// since it goes to the user's terminal.
-std::string Shown(std::string_view arg) {
-  std::string shown;
-  for (unsigned char c : arg) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      shown += hex;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
-}
 
 }  // namespace
 
@@ -49,7 +33,10 @@ std::optional<int> AnswerArguments(int argc, const char* const* argv) {
     return 0;
   }
   const std::string_view odd = arg == "--help" || arg == "--version" ? std::string_view(argv[2]) : arg;
-  std::fprintf(stderr, "vor: unknown argument \"%s\"; VOR takes none (see vor --help)\n", Shown(odd).c_str());
+  // A name from a glob may hold control characters; they must not act on
+  // the terminal.
+  std::fprintf(stderr, "vor: unknown argument \"%s\"; VOR takes none (see vor --help)\n",
+               tools::ShownName(odd).c_str());
   return 1;
 }
 

@@ -26,6 +26,8 @@ cases=(
   "-h|1||vor: unknown argument \"-h\"; VOR takes none (see vor --help)"
   "--versions|1||vor: unknown argument \"--versions\"; VOR takes none (see vor --help)"
   "setup|1||vor: unknown argument \"setup\"; VOR takes none (see vor --help)"
+  # A name from a glob: its control characters are shown, never sent.
+  $'\e[2J'"|1||vor: unknown argument \"\\x1B[2J\"; VOR takes none (see vor --help)"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r args status out err <<<"$c"
