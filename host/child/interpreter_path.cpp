@@ -7,7 +7,8 @@
 #include <system_error>
 
 #include "generated/install_dirs.h"
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_resolve.h"
 
 namespace vor::host {
 
