@@ -21,7 +21,7 @@ fail() { echo "FAIL: $*" >&2; [ -z "$TMUX_DIR" ] || tmux_screen >&2; exit 1; }
 "$cmake" -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DVOR_TESTS=OFF -DVOR_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBEXECDIR=lib/vor \
   >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure"; }
-"$cmake" --build "$work/build" -j"$(nproc)" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; fail "build"; }
+"$cmake" --build "$work/build" -j4 >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log"; fail "build"; }
 DESTDIR="$work/root" "$cmake" --install "$work/build" >/dev/null || fail "install"
 
 root="$work/root/usr"
@@ -44,17 +44,17 @@ grep -qF '/usr/share/vor/vor-test.hdb' "$root/share/man/man1/vor.1" || fail "the
 printf '"Yes","COMMENT.TXT","No",""\r\n"","","No","Yes"\r\n""\r\n' > "$work/ZIPS/VOR.CFG"
 
 tmux_start "$work/ZIPS" "$root/bin/vor" VOR_DRIVE_C="$work" PATH=/usr/bin:/bin
-tmux_wait_for "Awaiting Command" || fail "no main screen"
+tmux_wait_for "Awaiting Command" 30 || fail "no main screen"
 tmux_type 4
-tmux_wait_for 'C:\ZIPS>' || fail "no interpreter prompt"
+tmux_wait_for 'C:\ZIPS>' 30 || fail "no interpreter prompt"
 tmux_type "exit"
 tmux_keys Enter
-tmux_wait_for "Awaiting Command" || fail "not back from the interpreter"
+tmux_wait_for "Awaiting Command" 30 || fail "not back from the interpreter"
 tmux_type 1
 tmux_wait_for "files successfully processed!" 60 || fail "no summary"
 tmux_screen | grep -q "Failed" && fail "a command failed"
 tmux_type k
-[ "$(tmux_wait_exit)" = 0 ] || fail "exit status $(tmux_status)"
+[ "$(tmux_wait_exit 30)" = 0 ] || fail "exit status $(tmux_status)"
 for zip in TOOLS.ZIP DOCS.ZIP VIRUS.ZIP; do
   unzip -l "$work/ZIPS/$zip" | grep -q ' VOR.PRO$' || fail "$zip not stamped"
   unzip -z "$work/ZIPS/$zip" | grep -q 'Distributed by the VOR demo BBS' || fail "$zip has no comment"
