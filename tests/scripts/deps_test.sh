@@ -35,7 +35,10 @@ STUB
       echo 'exit 0'
     } > "$dir/apt-get"
   fi
-  chmod +x "$dir"/*
+  # Only the stand-ins: chmod would follow the links to the real tools.
+  chmod +x "$dir/id" "$dir/dpkg-query"
+  [ "$3" != yes ] || chmod +x "$dir/sudo"
+  [ "$4" != yes ] || chmod +x "$dir/apt-get"
 }
 
 # name | arguments | uid | sudo | apt-get | apt fails | installed | status |
