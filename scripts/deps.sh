@@ -18,6 +18,7 @@ tests=(
   python3 googletest libgtest-dev
   tmux unzip clamav util-linux
   clang libclang-rt-14-dev
+  clamdscan
 )
 
 case "${1:-}" in
