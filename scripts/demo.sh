@@ -14,5 +14,6 @@ cd "$demo"
 export VOR_SCAN_DB="$top/tools/scan/signatures"
 status=0
 "$top/build/vor" || status=$?
-echo "The demo directory is $demo; scripts/demo.sh makes it afresh on every run."
+echo "The demo directory is $demo."
+echo "scripts/demo.sh makes it afresh on every run."
 exit "$status"
