@@ -21,6 +21,17 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VOR_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SCAN opens libclamav itself, when it scans in process, so shlibdeps
+# cannot see it: the package that holds the library is named here, and
+# shlibdeps adds the rest.
+find_program(VOR_DPKG_QUERY dpkg-query)
+if(VOR_DPKG_QUERY AND VOR_LIBCLAMAV_PATH)
+  file(REAL_PATH "${VOR_LIBCLAMAV_PATH}" clamav_file)
+  execute_process(COMMAND ${VOR_DPKG_QUERY} -S "${clamav_file}" OUTPUT_VARIABLE owner ERROR_QUIET)
+  if(owner MATCHES "^([^:,]+)")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}")
+  endif()
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "clamav-daemon, clamav-freshclam")
 
 # Debian's layout for documents: compressed manual pages and changelog,

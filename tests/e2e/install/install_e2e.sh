@@ -3,7 +3,7 @@
 # into a DESTDIR: every file where GNUInstallDirs puts it, and the program,
 # started by its path from a directory of archives with no change to PATH,
 # finds its interpreter (command 4 shows its prompt) and its tools
-# (command 1 stamps the archives).
+# (command 1 stamps the archives). Then the same tree as a Debian package.
 # Usage: install_e2e.sh SOURCE_DIR CMAKE CXX_COMPILER
 set -euo pipefail
 src="$(realpath "$1")"
@@ -59,4 +59,36 @@ for zip in TOOLS.ZIP DOCS.ZIP VIRUS.ZIP; do
   unzip -l "$work/ZIPS/$zip" | grep -q ' VOR.PRO$' || fail "$zip not stamped"
   unzip -z "$work/ZIPS/$zip" | grep -q 'Distributed by the VOR demo BBS' || fail "$zip has no comment"
 done
+tmux_kill
+
+# The same tree as a Debian package: cpack's .deb has the binaries'
+# libraries as dependencies, the ClamAV daemon and freshclam as
+# recommendations, stripped binaries and Debian's layout for documents.
+if ! command -v dpkg-deb >/dev/null || ! command -v dpkg-shlibdeps >/dev/null; then
+  echo "PASS (no dpkg-deb or dpkg-shlibdeps: the package is not made)"
+  exit 0
+fi
+(cd "$work/build" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+deb="$(ls "$work/build"/vor_*.deb)"
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package) $(field Version)" = "vor $("$root/bin/vor" --version | cut -d' ' -f2)" ] ||
+  fail "package $(field Package) $(field Version)"
+for lib in libncursesw6 libzip4 libarchive13 libclamav; do
+  field Depends | grep -q "$lib" || fail "Depends lacks $lib: $(field Depends)"
+done
+[ "$(field Recommends)" = "clamav-daemon, clamav-freshclam" ] || fail "Recommends: $(field Recommends)"
+mkdir "$work/deb"
+dpkg-deb -x "$deb" "$work/deb"
+for f in usr/bin/vor usr/lib/vor/vor/COMMAND usr/lib/vor/vor/PKZIP usr/lib/vor/vor/PKUNZIP usr/lib/vor/vor/SCAN \
+         usr/share/man/man1/vor.1.gz usr/share/man/man1/SCAN.1.gz usr/share/doc/vor/copyright \
+         usr/share/doc/vor/changelog.gz usr/share/doc/vor/README.md usr/share/vor/vor-test.hdb; do
+  [ -e "$work/deb/$f" ] || fail "the package lacks $f"
+done
+for f in usr/bin/vor usr/lib/vor/vor/SCAN; do
+  if readelf -S "$work/deb/$f" | grep -qE '\.(symtab|debug_info)'; then fail "$f is not stripped"; fi
+done
+if command -v lintian >/dev/null; then
+  lintian "$deb" >"$work/lintian.log" 2>&1 || true
+  if grep '^E:' "$work/lintian.log"; then fail "lintian reports errors"; fi
+fi
 echo "PASS"
