@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh
+# On, whatever an earlier scripts/demo.sh left in the build's cache.
+scripts/build.sh -DVOR_TESTS=ON -DVOR_BENCH=ON
 # The fuzz targets (the VOR.CFG reader, PKUNZIP's entry planning and its
 # reading of the central directory) under libFuzzer with AddressSanitizer
 # and UndefinedBehaviorSanitizer, briefly.
