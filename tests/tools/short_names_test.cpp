@@ -47,6 +47,13 @@ TEST(ShortNames, NumbersPastTenAndHundredShortenTheBasis) {
   EXPECT_EQ(names.Map({"dir", "long_~11.txt"}, false), "DIR/LONG_~~1.TXT");
   EXPECT_EQ(names.Map({"dir", "Long Name 101.txt"}, false), "DIR/LONG~101.TXT");
   EXPECT_EQ(names.Map({"other", "long_~11.txt"}, false), "OTHER/LONG_~11.TXT");
+  // Clashes of different names whose cut bases agree share one numbering.
+  EXPECT_EQ(names.Map({"setup0011.exe"}, false), "SETUP001.EXE");
+  EXPECT_EQ(names.Map({"setup0012.exe"}, false), "SETUP0~1.EXE");
+  EXPECT_EQ(names.Map({"setup0021.exe"}, false), "SETUP002.EXE");
+  EXPECT_EQ(names.Map({"setup0022.exe"}, false), "SETUP0~2.EXE");
+  EXPECT_EQ(names.Map({"setup0~3.exe"}, false), "SETUP0~3.EXE");
+  EXPECT_EQ(names.Map({"setup0013.exe"}, false), "SETUP0~4.EXE");
 }
 
 TEST(SplitEntryName, RefusesNamesThatLeaveTheTarget) {

@@ -1,5 +1,6 @@
 #include "tools/pkunzip/short_names.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "host/dos/dos_names.h"
@@ -35,17 +36,21 @@ std::string DosComponent(std::string_view name) {
 
 std::string ShortNames::Fresh(Directory& dir, std::string name) {
   if (dir.taken.insert(name).second) return name;
-  // Numbering resumes where the last clash on this name stopped, so a
-  // thousand clashing names try about a thousand candidates, not a million.
-  int& n = dir.next.try_emplace(name, 1).first->second;
   size_t dot = name.find('.');
-  std::string basis = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot);
-  for (;; ++n) {
-    std::string tail = "~" + std::to_string(n);
-    std::string candidate = basis.substr(0, tail.size() < 8 ? 8 - tail.size() : 0) + tail + ext;
-    if (dir.taken.insert(candidate).second) {
-      ++n;
-      return candidate;
+  const std::string basis = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot);
+  // Numbered names of one width share their cut basis ("SETUP001" and
+  // "SETUP002" both give "SETUP0~1"), so each such family resumes where
+  // its last number stopped: every candidate is tried at most once.
+  std::uint64_t low = 1, high = 9;
+  for (size_t width = 1;; ++width, low = high + 1, high = high * 10 + 9) {
+    const std::string stem = basis.substr(0, width < 7 ? 7 - width : 0);
+    std::uint64_t& n = dir.next.try_emplace(stem + '/' + std::to_string(width) + ext, low).first->second;
+    for (; n <= high; ++n) {
+      std::string candidate = stem + "~" + std::to_string(n) + ext;
+      if (dir.taken.insert(candidate).second) {
+        ++n;
+        return candidate;
+      }
     }
   }
 }

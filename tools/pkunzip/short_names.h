@@ -5,6 +5,7 @@
 // gets a name of its own, so no extracted file hides another from the
 // scan; the numbering of clashes costs the same however many there are.
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -29,7 +30,9 @@ class ShortNames {
  private:
   struct Directory {
     std::unordered_set<std::string> taken;      // 8.3 names given in it
-    std::unordered_map<std::string, int> next;  // 8.3 name -> next clash number to try
+    // a cut basis, the width of its number and the extension -> the next
+    // number to try
+    std::unordered_map<std::string, std::uint64_t> next;
     // original name of a subdirectory -> its 8.3 name and its place in dirs_
     std::unordered_map<std::string, std::pair<std::string, size_t>> dirs;
   };
