@@ -1,4 +1,5 @@
-"""Times PKZIP and SCAN against Info-ZIP's zip and ClamAV's clamscan.
+"""Times PKZIP, PKUNZIP and SCAN against Info-ZIP's zip and unzip and ClamAV's
+clamscan.
 Prints figures only; never fails on a slow machine."""
 import os
 import random
@@ -9,6 +10,7 @@ import statistics
 import subprocess
 import tempfile
 import time
+import zipfile
 
 TOOLS = os.environ.get("VOR_TOOLS", "build")
 SIGNATURES = os.environ["VOR_TEST_SIGNATURES"]
@@ -148,11 +150,36 @@ def bench_scan(work):
                 proc.wait()
 
 
+def bench_unzip_clashes(work, count=100_000, rounds=3):
+    """PKUNZIP where every name clashes after the 8.3 cut: half of one
+    8.3 name, half of names whose cut bases agree (SETUP000 to SETUP099)."""
+    print("PKUNZIP on {:,} names that clash after the 8.3 cut (medians of {} interleaved runs):".format(count, rounds))
+    archive = os.path.join(work, "CLASH.ZIP")
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        for i in range(count):
+            name = "Long File Name %06d.exe" % i if i % 2 else "Setup%06d.exe" % i
+            z.writestr(name, b"entry %d\r\n" % i)
+    pkunzip = os.path.join(TOOLS, "PKUNZIP")
+    steps = {"ours": [pkunzip, "-dq", "CLASH.ZIP", "OUTCLASH"], "unzip": ["unzip", "-qo", "CLASH.ZIP", "-d", "OUTCLASH"]}
+    times = {k: [] for k in steps}
+    for r in range(rounds):
+        for k in (("ours", "unzip") if r % 2 == 0 else ("unzip", "ours")):
+            shutil.rmtree(os.path.join(work, "OUTCLASH"), ignore_errors=True)
+            os.sync()
+            times[k].append(timed(steps[k], cwd=work))
+    shutil.rmtree(os.path.join(work, "OUTCLASH"), ignore_errors=True)
+    os.remove(archive)
+    ours, theirs = statistics.median(times["ours"]), statistics.median(times["unzip"])
+    print("  %-40s %6.2f   (%9.1f ms against %9.1f ms for unzip)" % ("PKUNZIP / unzip", ours / theirs, ours * 1000,
+                                                                  theirs * 1000))
+
+
 def main():
     work = tempfile.mkdtemp(prefix="vor-bench-tools-")
     try:
         bench_stamp(work)
         bench_scan(work)
+        bench_unzip_clashes(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
