@@ -224,6 +224,10 @@ def cases():
     add(Case("one bad central record", raw_zip([Raw(b"a.txt", payload("a")), Raw(b"b.txt", payload("b"),
                                                                                  local_offset=0x7FFFFF),
                                                 Raw(b"c.txt", payload("c"))]), es, 1))
+    es = [Entry("deep/er/badcrc.exe", payload("bad crc, deep"), REFUSED), Entry("b.txt", payload("b"), REFUSED)]
+    add(Case("no entry readable", raw_zip([Raw(b"deep/er/badcrc.exe", payload("bad crc, deep"), crc=1),
+                                           Raw(b"b.txt", payload("b"), local_offset=0x7FFFFF)]), es, 2,
+             target_made=False))
     es = [Entry("ok.txt", payload("ok")), Entry("badcrc.exe", payload("bad crc"), REFUSED),
           Entry("grows.exe", payload("grows") * 100, REFUSED)]
     add(Case("bad CRC and data past the declared size",

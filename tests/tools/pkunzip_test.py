@@ -166,6 +166,26 @@ class PkunzipTest(ToolCase):
         # Nothing to write, so not even the target is made.
         self.assertFalse(os.path.exists(self.path("OUT")))
 
+    def test_nothing_extracted_leaves_only_what_was_there(self):
+        with zipfile.ZipFile(self.path("D.ZIP"), "w") as z:
+            z.writestr("keep/x.exe", b"x" * 100)
+            z.writestr("new/deeper/y.exe", b"y" * 100)
+        with open(self.path("D.ZIP"), "r+b") as f:
+            data = bytearray(f.read())
+            at = 0
+            while (at := data.find(b"PK\x01\x02", at)) >= 0:
+                data[at + 16] ^= 0xFF  # every CRC wrong
+                at += 4
+            f.seek(0)
+            f.write(data)
+        os.makedirs(self.path("OUT/KEEP"))
+        r = self.pkunzip("-dq", "D.ZIP", "OUT")
+        self.assertEqual(r.returncode, 2, r.stdout)
+        self.assertEqual(self.tree("OUT"), ["KEEP"])
+        r = self.pkunzip("-dq", "D.ZIP", "NEW\\TARGET")
+        self.assertEqual(r.returncode, 2, r.stdout)
+        self.assertEqual(self.listing(), ["D.ZIP", "OUT"])
+
     def test_a_damaged_archive_fails(self):
         self.write("BAD.ZIP", b"this is no archive")
         self.assertNotEqual(self.pkunzip("-dq", "BAD.ZIP", "OUT").returncode, 0)

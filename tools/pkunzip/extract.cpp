@@ -161,6 +161,7 @@ int Extract(const fs::path& archive_path, const fs::path& free_space_at, const T
     }
   }
   for (size_t i : directories) tree->SetDirectoryTime(plans[i].path, entries[i].mtime);
+  if (tree && !extracted) tree->RemoveMadeDirectories();
   if (!failed) return kAllExtracted;
   return extracted ? kPartlyExtracted : kNothingExtracted;
 }

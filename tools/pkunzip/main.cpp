@@ -50,8 +50,9 @@ int OpenDirectory(const fs::path& path, std::string& error) {
   return fd;
 }
 
-// The target directory, made with every missing directory on its way.
-int MakeTarget(const std::string& dos_dir, std::string& error) {
+// The target directory, made with every missing directory on its way;
+// those made go into `made`, in order.
+int MakeTarget(const std::string& dos_dir, std::vector<fs::path>& made, std::string& error) {
   std::vector<size_t> ends;
   for (size_t i = 0; i < dos_dir.size(); ++i)
     if ((dos_dir[i] == '\\' || dos_dir[i] == '/') && i > 0 && dos_dir[i - 1] != ':') ends.push_back(i);
@@ -64,6 +65,7 @@ int MakeTarget(const std::string& dos_dir, std::string& error) {
       error = std::string("cannot create it: ") + strerror(errno);
       return -1;
     }
+    if (!dir->exists) made.push_back(dir->host);
   }
   return OpenDirectory(dir->host, error);
 }
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
 
   fs::path where = fs::current_path();
   vor::tools::TargetOpener open_target = [&](std::string& e) { return OpenDirectory(where, e); };
+  std::vector<fs::path> made;
   std::string shown_dir = names.size() == 2 ? ShownName(names[1]) : ".";
   if (names.size() == 2) {
     auto dir = vor::tools::ResolveArg(names[1], error);
@@ -126,7 +129,7 @@ int main(int argc, char** argv) {
       // Made only once there is something to write into it.
       where = dir ? dir->host : fs::path(where);
       std::string dos_dir = names[1];
-      open_target = [dos_dir](std::string& e) { return MakeTarget(dos_dir, e); };
+      open_target = [dos_dir, &made](std::string& e) { return MakeTarget(dos_dir, made, e); };
     }
   }
   // A target that is there must be a directory of its own before anything
@@ -148,5 +151,10 @@ int main(int argc, char** argv) {
   // Entry times are local times; with TZ unset the C library would look
   // at /etc/localtime again for every one.
   setenv("TZ", ":/etc/localtime", 0);
-  return vor::tools::Extract(fs::absolute(archive->host), ExistingAncestor(where), opener, options);
+  int status = vor::tools::Extract(fs::absolute(archive->host), ExistingAncestor(where), opener, options);
+  // Nothing extracted leaves no target: a damaged archive must not look
+  // like one that gave an empty directory.
+  if (status == kNothingExtracted)
+    for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
+  return status;
 }

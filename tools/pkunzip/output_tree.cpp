@@ -1,5 +1,6 @@
 #include "tools/pkunzip/output_tree.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -84,7 +85,8 @@ int OutputTree::Directory(const std::string& dir, bool& owned, std::string& why)
   while (at <= dir.size()) {
     std::string name(Component(dir, at));
     auto where = [&] { return dir.substr(0, std::min(at - 1, dir.size())); };
-    if (mkdirat(fd, name.c_str(), 0755) != 0 && errno != EEXIST) {
+    const bool made = mkdirat(fd, name.c_str(), 0755) == 0;
+    if (!made && errno != EEXIST) {
       why = Errno(("cannot create " + where()).c_str());
       if (fd_owned) close(fd);
       return -1;
@@ -97,6 +99,7 @@ int OutputTree::Directory(const std::string& dir, bool& owned, std::string& why)
                                                 : "cannot open " + where() + ": " + std::strerror(saved);
       return -1;
     }
+    if (struct stat st; made && fstat(next, &st) == 0) made_.insert(st.st_ino);
     fd = next;
     fd_owned = true;
   }
@@ -184,6 +187,33 @@ std::optional<std::string> OutputTree::FinishFile(bool read_only, std::time_t mt
   if (file_dir_owned_) close(file_dir_);
   file_dir_ = -1;
   return std::nullopt;
+}
+
+void OutputTree::RemoveMadeDirectories() {
+  DropFile();
+  Forget();
+  RemoveMadeBelow(top_);
+  made_.clear();
+}
+
+// Deepest first, one descriptor a level; a tree deeper than the
+// descriptors allow keeps its deepest part.
+void OutputTree::RemoveMadeBelow(int dir) {
+  std::vector<std::string> subdirs;
+  if (DIR* d = fdopendir(dup(dir))) {
+    rewinddir(d);
+    while (const dirent* e = readdir(d))
+      if (made_.count(e->d_ino) && std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        subdirs.emplace_back(e->d_name);
+    closedir(d);
+  }
+  for (const std::string& name : subdirs) {
+    int sub = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    RemoveMadeBelow(sub);
+    close(sub);
+    unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+  }
 }
 
 void OutputTree::DropFile() {

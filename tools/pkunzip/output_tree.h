@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vor::tools {
@@ -41,6 +42,10 @@ class OutputTree {
   // Removes the started file.
   void DropFile();
 
+  // Removes the directories that this tree made, where they are empty:
+  // for an archive of which nothing was extracted, so that none is left.
+  void RemoveMadeDirectories();
+
   // Installs the handlers that remove an unfinished file on SIGINT,
   // SIGTERM and SIGHUP before the process ends, and makes a file-size
   // limit (SIGXFSZ) an error of the write instead of the end.
@@ -50,10 +55,12 @@ class OutputTree {
   // The open directory at `dir`, made as needed; -1 with `why` set.
   int Directory(const std::string& dir, bool& owned, std::string& why);
   void Forget();
+  void RemoveMadeBelow(int dir);
 
   int top_;
   mode_t umask_;
   std::unordered_map<std::string, int> open_;  // directories held open, by path
+  std::unordered_set<ino_t> made_;             // directories made, by inode
   int file_ = -1;
   int file_dir_ = -1;
   bool file_dir_owned_ = false;
