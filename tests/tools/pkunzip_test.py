@@ -276,6 +276,11 @@ class PkunzipTest(ToolCase):
         r = self.pkunzip("-dq", "-D.ZIP", "-OUT")
         self.assertEqual(r.returncode, 0, r.stdout)
         self.assertEqual(self.read("-OUT/X.TXT"), b"x")
+        # After the options, a name made of option letters is a name too.
+        os.rename(self.path("-D.ZIP"), self.path("-Q.ZIP"))
+        r = self.pkunzip("-dq", "-q", "-d")
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(self.read("-D/X.TXT"), b"x")
 
 
 if __name__ == "__main__":

@@ -33,8 +33,8 @@ int Usage() {
   return kNothingExtracted;
 }
 
-// An argument made of options only, "-dq"; any other is a name, even one
-// that begins with "-".
+// An argument made of options only, "-dq". Only the first can be one:
+// after it every argument is a name, even one that begins with "-".
 bool IsOptions(const std::string& arg) {
   if (arg.size() < 2 || arg[0] != '-') return false;
   for (char c : arg.substr(1))
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (names.empty() && IsOptions(arg)) {
+    if (i == 1 && IsOptions(arg)) {
       for (char c : arg.substr(1)) {
         switch (std::tolower(static_cast<unsigned char>(c))) {
           case 'd': options.keep_directories = true; break;

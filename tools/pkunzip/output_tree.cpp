@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -143,6 +144,7 @@ std::optional<std::string> OutputTree::StartFile(const std::string& path) {
   // earlier run, is replaced, never written through.
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   std::strncpy(g_partial_name, file_name_.c_str(), sizeof g_partial_name - 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is whole before the handler can see it
   g_partial_dir = file_dir_;
   file_ = openat(file_dir_, file_name_.c_str(), flags, 0644);
   if (file_ < 0 && errno == EEXIST && unlinkat(file_dir_, file_name_.c_str(), 0) == 0)
