@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "host/exit/exit_signals.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/pc_keys.h"
 #include "host/terminal/terminal_signals.h"
@@ -75,6 +76,13 @@ std::string Expanded(const std::string& cap) {
   });
   sink = nullptr;
   return out;
+}
+
+// Column 1 of the row below the frame (or below the terminal's last row,
+// when it is smaller than the frame), where the shell goes on.
+std::string BelowTheFrame(int lines) {
+  const int last = std::min(lines, static_cast<int>(kRows)) - 1;
+  return Expanded(tiparm(cursor_address, std::max(last, 0), 0)) + "\r\n";
 }
 
 bool SizeOf(int& rows, int& cols) {
@@ -134,6 +142,7 @@ TerminalConsole::TerminalConsole() {
   Start();
   sig::SetRestoreBytes(Expanded(Cap("sgr0")) + Expanded(Cap("op")) +
                        Expanded(Cap("cnorm")) + Expanded(Cap("rmkx")));
+  sig::SetBelowBytes(BelowTheFrame(LINES));
   sig::SetOwned(true);
   int rows = LINES, cols = COLS;
   tooSmall_ = rows < kRows || cols < kCols;
@@ -188,17 +197,14 @@ void TerminalConsole::GiveBack(bool nextLine) {
   // With VOR's own pair 0 ncurses would blank the bottom row on leaving.
   if (depth_ != ColourDepth::None) use_default_colors();
   endwin();
-  if (haveShown_ && !tooSmall_) {
+  if (nextLine) {
+    WriteOut(BelowTheFrame(LINES));
+  } else if (haveShown_ && !tooSmall_) {
+    // A child goes on where VOR's cursor was.
     const int row = std::clamp(shown_.row, 1, kRows) - 1;
-    const int col = nextLine ? 0 : std::clamp(shown_.col, 1, kCols) - 1;
-    std::string move = Expanded(tiparm(cursor_address, row, col));
-    if (nextLine) move += "\r\n";
-    WriteOut(move);
+    const int col = std::clamp(shown_.col, 1, kCols) - 1;
+    WriteOut(Expanded(tiparm(cursor_address, row, col)));
   }
-}
-
-void TerminalConsole::SetSignalCleanupFile(const std::string& hostPath) {
-  sig::SetCleanupFile(hostPath);
 }
 
 void TerminalConsole::Pump() {
@@ -235,15 +241,18 @@ std::uint64_t TerminalConsole::Ticks() {
 
 void TerminalConsole::WaitForInput(std::uint64_t untilTick) {
   HandleSignals();
+  exit_signals::ThrowIfPending();
   Pump();
   const std::uint64_t before = pressed_;
+  // A tick past what the clock can count in centuries is no deadline.
+  const double ns = std::ceil(static_cast<double>(untilTick) / kTicksPerSecond * 1e9);
+  const bool limited = untilTick != kNoDeadline && ns < 4e18;
   const auto deadline =
-      start_ + std::chrono::nanoseconds(static_cast<std::int64_t>(
-                   std::ceil(static_cast<double>(untilTick) / kTicksPerSecond * 1e9)));
+      start_ + std::chrono::nanoseconds(limited ? static_cast<std::int64_t>(ns) : 0);
   for (;;) {
     timespec timeout{};
     timespec* wait = nullptr;
-    if (untilTick != kNoDeadline) {
+    if (limited) {
       const auto left = deadline - std::chrono::steady_clock::now();
       if (left <= std::chrono::nanoseconds::zero()) return;
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
@@ -260,6 +269,7 @@ void TerminalConsole::WaitForInput(std::uint64_t untilTick) {
     }
     if (fds[0].revents != 0) {
       HandleSignals();
+      exit_signals::ThrowIfPending();
       return;
     }
     if (n == 2 && fds[1].revents != 0) {
@@ -346,6 +356,7 @@ void TerminalConsole::HandleSignals() {
 void TerminalConsole::Redraw() {
   int rows = LINES, cols = COLS;
   if (SizeOf(rows, cols) && (rows != LINES || cols != COLS)) resizeterm(rows, cols);
+  sig::SetBelowBytes(BelowTheFrame(LINES));
   tooSmall_ = LINES < kRows || COLS < kCols;
   werase(stdscr);
   clearok(curscr, TRUE);
