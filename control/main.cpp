@@ -9,28 +9,19 @@
 #include <string>
 
 #include "control/command_loop.h"
+#include "control/run_to_end.h"
 #include "control/traps.h"
 #include "dos/files.h"
 #include "host/dos/dos_path.h"
 #include "host/exit/exit_cleanup.h"
 #include "host/exit/exit_signals.h"
 #include "host/exit/host_leftovers.h"
-#include "host/exit/interrupted.h"
 #include "host/terminal/terminal_console.h"
 #include "process/interpreter_runner.h"
 
 namespace {
 
 using namespace vor;
-
-// How the run ended, for the steps after it.
-struct Ending {
-  int status = 0;
-  bool designed = true;  // the program's own end, which deletes the null file itself
-  bool showLast = true;  // the last screen (the closing line ends) reaches the terminal
-  int signal = 0;        // dies by it once everything is cleared
-  std::string report;    // one line for standard error, below the frame
-};
 
 // A current directory that DOS could not name: refused before the screen.
 bool StartRefused() {
@@ -55,41 +46,6 @@ void RememberNullFile(const Vor& vor) {
   if (vor.state.NullFile.empty()) return;
   const auto made = host::Resolve(host::HostDrives(), vor.state.NullFile);
   if (made.status == host::PathStatus::Ok && made.exists) host::exit_cleanup::SetNullFile(made.host);
-}
-
-Ending Abnormal(int status, std::string report) {
-  Ending end;
-  end.status = status;
-  end.designed = false;
-  end.report = std::move(report);
-  return end;
-}
-
-// Runs the program to its end and says how it ended; nothing escapes.
-Ending Run(Vor& vor) {
-  try {
-    StartUp(vor);
-    RememberNullFile(vor);
-    CommandLoop(vor);
-  } catch (const ProgramEnd& end) {
-    Ending e;
-    e.status = end.status;
-    e.designed = end.status == 0;
-    e.report = end.message;
-    return e;
-  } catch (const FatalStop& stop) {
-    return Abnormal(2, std::string("VOR: ") + stop.what());
-  } catch (const host::Interrupted& interrupted) {
-    Ending e = Abnormal(128 + interrupted.signal, "");
-    e.signal = interrupted.signal;
-    e.showLast = false;
-    return e;
-  } catch (const std::exception& e) {
-    return Abnormal(2, std::string("VOR: stopped by an unexpected failure: ") + e.what());
-  } catch (...) {
-    return Abnormal(2, "VOR: stopped by an unexpected failure");
-  }
-  return Abnormal(2, "VOR: the command loop ended without an end");
 }
 
 // Clears away what the run must not leave, hands the terminal back with
@@ -129,7 +85,6 @@ int main() {
   std::unique_ptr<host::TerminalConsole> console = TakeTerminal();
   if (!console) return 1;
 
-  Ending end;
   Trap trap;
   Screen screen(*console, trap);
   dos::FileTable files;
@@ -137,7 +92,11 @@ int main() {
   host::HostLeftovers leftovers;
   Vor vor{trap, screen, files, runner, {}, &leftovers};
   InstallTraps(vor);
-  end = Run(vor);
+  Ending end = RunToEnd([&] {
+    StartUp(vor);
+    RememberNullFile(vor);
+    CommandLoop(vor);
+  });
   Finish(vor, *console, end);
 
   std::fflush(nullptr);

@@ -54,7 +54,7 @@ void OnSignal(int sig) {
     errno = saved;
     return;
   }
-  EndNow(sig);
+  EndNow(g_pending != 0 ? g_pending : sig);
 }
 
 void OnGraceOver(int) { EndNow(g_pending != 0 ? g_pending : SIGTERM); }

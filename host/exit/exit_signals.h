@@ -5,7 +5,8 @@
 // a daemon is not safe inside a handler, so that work waits for the
 // unwind. Should the unwind not come (a second signal, or none within the
 // grace time), the handler ends the program itself with what is safe
-// there: the terminal back, the null file unlinked, the helpers killed.
+// there: the terminal back, the null file unlinked, the helpers killed,
+// then death by the first signal.
 
 #include <sys/types.h>
 
