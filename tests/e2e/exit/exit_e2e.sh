@@ -4,7 +4,8 @@
 # terminal's settings are as found, and the run has left nothing behind.
 # Usage: exit_e2e.sh CASE VOR SOURCE_DIR
 #   ends     the normal end (command 5), in panes of 25 and 30 rows
-#   signals  SIGTERM, SIGHUP and Ctrl-C at the command prompt
+#   signals  SIGTERM, SIGHUP and Ctrl-C at the command prompt, and
+#            SIGTERM while the DOS shell of command 4 runs
 #   fatal    a fatal stop: its report below the frame, whole
 #   scan     SIGTERM and SIGHUP while a tool runs in the scan pass, and
 #            Ctrl-C while an error box of the pass waits for a key
@@ -132,6 +133,20 @@ signals)
     [ ! -e "$work/VOR.PRO" ] || fail "null file left"
     tmux_kill
   done
+  # While the interactive interpreter of command 4 has the terminal.
+  step="SIGTERM in the DOS shell"
+  start_vor "$work" 25
+  tmux_wait_for "Awaiting Command" 20 || give_up "no command prompt"
+  tmux_type 4
+  tmux_wait_for "Type 'EXIT' to return to VOR" || give_up "no shell box"
+  tmux_wait_for ">" || give_up "no interpreter prompt"
+  shell=$(ps -o pid= --ppid "$(vor_pid)" | tr -d ' ')
+  [ -n "$shell" ] || give_up "no interpreter process"
+  kill -s TERM "$(vor_pid)"
+  check_below_frame 25 "" 0 Terminated "NEXT-LINE 143"
+  [ ! -e "$work/VOR.PRO" ] || fail "null file left"
+  kill -0 "$shell" 2>/dev/null && fail "the interpreter $shell left running"
+  tmux_kill
   ;;
 fatal)
   # As in the loop test: no VOR.CFG and a directory the user may not
