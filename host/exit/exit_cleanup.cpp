@@ -96,17 +96,19 @@ void ClearUp(bool abnormal) {
   }
   // The daemon first: it may be reading the tree.
   for (auto& [token, helper] : helpers) {
+    // An owner's stop reaps the process itself; signalling its id after
+    // that could reach another process that has taken the number.
+    bool stopped = false;
     if (helper.stop) {
       try {
         helper.stop();
+        stopped = true;
       } catch (...) {
-        // Ended below all the same.
+        // Ended here instead.
       }
     }
-    if (helper.pid > 0) {
-      StopProcess(helper.pid);
-      exit_signals::RemoveHelper(helper.pid);
-    }
+    if (helper.pid > 0 && !stopped) StopProcess(helper.pid);
+    if (helper.pid > 0) exit_signals::RemoveHelper(helper.pid);
     if (!helper.privateDir.empty()) RemoveWhole(helper.privateDir);
   }
   if (extraction) {

@@ -24,10 +24,13 @@ void SetNullFile(const std::string& hostPath);  // "" for none
 void ExtractionBegins(const std::string& hostPath);
 void ExtractionEnds();
 
-// A process of the run that must not outlive it. `stop`, when given, is
-// its owner's way to end it; the process is ended in any case (SIGTERM,
-// then SIGKILL) and `privateDir` removed whole afterwards. A signal that
-// cannot wait for the unwind kills it with SIGKILL from the handler.
+// A process of the run that must not outlive it (the run's scan daemon:
+// AddHelper({d->pid(), d->directory(), [d] { d->Stop(); }}) once it is
+// started, RemoveHelper when the pass has stopped it). `stop`, when given,
+// is its owner's way to end and reap it; without one, or when it throws,
+// the process is sent SIGTERM, then SIGKILL. `privateDir` is removed
+// whole afterwards. A signal that cannot wait for the unwind kills the
+// process with SIGKILL from the handler.
 struct Helper {
   pid_t pid = 0;
   std::string privateDir;

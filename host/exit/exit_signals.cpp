@@ -109,13 +109,17 @@ void Unwound() {
   });
 }
 
-void DieBy(int sig) {
+void RaiseDefault(int sig) {
   signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
+}
+
+void DieBy(int sig) {
+  RaiseDefault(sig);
   _exit(128 + sig);
 }
 

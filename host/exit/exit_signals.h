@@ -37,6 +37,9 @@ void ThrowIfPending();
 void Unwound();
 // Dies by `sig` as if it had never been caught (the conventional status).
 [[noreturn]] void DieBy(int sig);
+// Raises `sig` with its default action (safe in a handler); returns when
+// that action does not end the process (a stop, once continued).
+void RaiseDefault(int sig);
 
 // What the handler does when it must end the program itself. Each is
 // copied into storage the handler can use.

@@ -2,7 +2,8 @@
 // The run's leftovers told to the exit clean-up, DOS paths resolved to
 // the host paths the tools will use.
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_resolve.h"
 #include "host/exit/exit_cleanup.h"
 #include "process/leftovers.h"
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "host/exit/exit_signals.h"
+#include "host/write_fully.h"
 
 namespace vor::host::terminal_signals {
 namespace {
@@ -29,24 +30,14 @@ char g_below[64];
 volatile size_t g_belowLen = 0;
 struct sigaction g_previous[kAll.size()];
 
-void WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-}
-
 void Wake() { exit_signals::Wake(); }
 
 // The terminal as found, the cursor at the start of the next row, where
 // the shell's words go on below VOR's screen.
 void HandBack() {
   if (!g_owned) return;
-  WriteAll(STDOUT_FILENO, g_restore, g_restoreLen);
-  WriteAll(STDOUT_FILENO, "\r\n", 2);
+  WriteFully(STDOUT_FILENO, std::string_view(g_restore, g_restoreLen));
+  WriteFully(STDOUT_FILENO, "\r\n");
   tcsetattr(STDIN_FILENO, TCSADRAIN, &g_asFound);
 }
 
@@ -54,18 +45,9 @@ void HandBack() {
 void HandBackAtEnd() {
   if (!g_owned) return;
   g_owned = 0;
-  WriteAll(STDOUT_FILENO, g_restore, g_restoreLen);
-  WriteAll(STDOUT_FILENO, g_below, g_belowLen);
+  WriteFully(STDOUT_FILENO, std::string_view(g_restore, g_restoreLen));
+  WriteFully(STDOUT_FILENO, std::string_view(g_below, g_belowLen));
   tcsetattr(STDIN_FILENO, TCSADRAIN, &g_asFound);
-}
-
-void RaiseDefault(int sig) {
-  signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
 }
 
 void Catch(int sig, void (*fn)(int), struct sigaction* old) {
@@ -81,7 +63,7 @@ void Catch(int sig, void (*fn)(int), struct sigaction* old) {
 void OnStop(int sig) {
   const int saved = errno;
   HandBack();
-  RaiseDefault(sig);  // stops here until continued
+  exit_signals::RaiseDefault(sig);  // stops here until continued
   Catch(SIGTSTP, OnStop, nullptr);
   // In an orphaned process group the kernel drops the stop and no SIGCONT
   // follows; either way VOR must take the terminal back.

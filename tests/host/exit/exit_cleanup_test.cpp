@@ -15,6 +15,7 @@
 
 #include "host/child/spawn.h"
 #include "host/exit/exit_cleanup.h"
+#include "host/exit/stop_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vor::host {
@@ -146,7 +147,11 @@ TEST(ExitCleanup, EndsTheRunsHelpersAndRemovesTheirPrivateDirectories) {
     chmod(priv.c_str(), 0700);
     int stops = 0;
     exit_cleanup::Helper helper{pid, priv.string(), {}};
-    if (c.withStop) helper.stop = [&] { ++stops; };
+    if (c.withStop)
+      helper.stop = [&] {
+        ++stops;
+        StopProcess(pid);
+      };
     exit_cleanup::AddHelper(helper);
 
     exit_cleanup::ClearUp(false);
