@@ -46,6 +46,7 @@ ChildEnd RunOnPseudoTerminal(const std::filesystem::path& program,
   fcntl(masterFd, F_SETFD, FD_CLOEXEC);
   fcntl(slaveFd, F_SETFD, FD_CLOEXEC);
 
+  exit_signals::ThrowIfPending();  // no child started for a run that is ending
   IgnoreInterrupts quiet;
   const Spawned child = Spawn(program, argv, slaveFd);
   if (child.failure) return {child.failure, 0};

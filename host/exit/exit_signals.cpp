@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
 #include "host/exit/interrupted.h"
@@ -36,13 +38,34 @@ void Quietly(Fn fn) {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// The end when the unwind cannot be waited for: only what is safe here.
-[[noreturn]] void EndNow(int sig) {
+// What an end that cannot wait for the unwind still does; only what is
+// safe in a handler.
+void LastRites() {
   if (HandBack fn = g_handBack) fn();
   if (g_nullFile[0] != '\0') unlink(g_nullFile);
   for (pid_t pid : g_helpers)
     if (pid > 0) kill(pid, SIGKILL);
+}
+
+[[noreturn]] void EndNow(int sig) {
+  LastRites();
   DieBy(sig);
+}
+
+// An exception that left a destructor or a noexcept function: the same
+// as one that reached the entry point, as far as can still be done.
+[[noreturn]] void OnTerminate() {
+  LastRites();
+  const char* what = "";
+  try {
+    if (std::exception_ptr e = std::current_exception()) std::rethrow_exception(e);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  std::fprintf(stderr, "VOR: stopped by an unexpected failure%s%s\n", *what ? ": " : "", what);
+  std::fflush(stderr);
+  _exit(2);
 }
 
 void OnSignal(int sig) {
@@ -79,6 +102,7 @@ void Install(unsigned graceSeconds) {
     for (int s : kCaught) Catch(s, OnSignal);
     Catch(SIGALRM, OnGraceOver);
   });
+  std::set_terminate(OnTerminate);
 }
 
 int WakeFd() { return g_pipe[0]; }

@@ -17,7 +17,8 @@ namespace vor::host::exit_signals {
 // Catches the four signals (again: a child's IgnoreInterrupts may have
 // set SIGINT aside since) and makes the pipe; throws std::runtime_error
 // when the pipe cannot be made. `graceSeconds` bounds the wait for the
-// unwind.
+// unwind. Also std::terminate, for an exception that can reach no catch:
+// the same end from here, then one line on standard error and status 2.
 void Install(unsigned graceSeconds = 5);
 
 // The read end of the wake-up pipe, for poll; -1 before Install.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -111,6 +112,28 @@ TEST(ExitSignals, WithoutTheUnwindTheHandlerEndsTheRunWithWhatIsSafeThere) {
     for (int i = 0; i < 100 && !Ended(helper); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(Ended(helper));
   }
+}
+
+// An exception that can reach no catch (one thrown while another
+// unwinds) ends the program as one that reached the entry point would.
+TEST(ExitSignals, AnExceptionThatCanBeCaughtNowhereStillEndsCleanly) {
+  TempDir d;
+  const fs::path nullFile = d.Write("VOR.PRO");
+  Child child([&]() -> std::string {
+    exit_signals::Install();
+    exit_cleanup::SetNullFile(nullFile.string());
+    struct ThrowsOnTheWayOut {
+      ~ThrowsOnTheWayOut() noexcept(false) { throw std::runtime_error("a second failure"); }
+    };
+    try {
+      ThrowsOnTheWayOut t;
+      throw std::runtime_error("the first failure");
+    } catch (...) {
+    }
+    return "went on";
+  });
+  EXPECT_EQ(child.Wait(), 2) << child.report();
+  EXPECT_FALSE(fs::exists(nullFile));
 }
 
 }  // namespace
