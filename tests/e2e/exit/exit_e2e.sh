@@ -26,8 +26,13 @@ cleanup() {
 }
 trap cleanup EXIT
 failed=0
-fail() { echo "FAIL [$case_name${step:+: $step}]: $*" >&2; failed=1; }
-give_up() { fail "$@"; tmux_screen >&2; exit 1; }
+# Each failure shows the screen it was found on.
+fail() {
+  echo "FAIL [$case_name${step:+: $step}]: $*" >&2
+  [ -n "$TMUX_SOCKET" ] && tmux_screen >&2
+  failed=1
+}
+give_up() { fail "$@"; exit 1; }
 
 sigs="$src/tools/scan/signatures/vor-test.hdb"
 pidf="$tmp/vor.pid"
@@ -66,6 +71,8 @@ check_below_frame() {  # ROWS ROW25-TEXT REPORT-ROWS LINE...
   # hand-back's, the report's, and each of the shell's line ends.
   ((rows == 25)) && bottom=$((24 - report - $#))
   _tmux_until 10 test -e "$TMUX_DIR/status" || { fail "VOR did not end"; return; }
+  # tmux may draw the pane's last output after the status file is there.
+  tmux_wait_for "NEXT-LINE" 10 || fail "the shell printed no next line"
   [ "$(row "$bottom")" = "$last" ] || fail "row 25 of the frame not on row $bottom: '$(row "$bottom")'"
   r=$((bottom + report))
   for line in "$@"; do
@@ -192,15 +199,14 @@ scan)
     rm -rf "$work"
     cp -a "$orig" "$work"
     config "$work" '"No","","Yes","No"' '"No","Yes","No","Yes"'
+    # The box comes soon with BOX.ZIP alone.
+    [ "$how" = box-INT ] && rm "$work/BIG.ZIP"
     # The real interpreter and tools: no COMSPEC.
     start_vor "$work" 25
     tmux_wait_for "Awaiting Command" 20 || give_up "no command prompt"
     tmux_type 1
     tools=""
     if [ "$how" = box-INT ]; then
-      # BIG.ZIP first, so the box comes after a long pass: skip it with
-      # the archive BOX.ZIP alone.
-      rm "$work/BIG.ZIP"
       tmux_wait_for "File not found!" 60 || give_up "no error box in the scan pass"
       [ -d "$work/VRO-DIR" ] || fail "no VRO-DIR while the box waits"
       tmux_keys C-c
@@ -219,6 +225,7 @@ scan)
     sig=${how#box-}
     status=$((128 + $(kill -l "$sig")))
     _tmux_until 20 test -e "$TMUX_DIR/status" || give_up "VOR did not end after SIG$sig"
+    tmux_wait_for "NEXT-LINE" 10 || fail "the shell printed no next line"
     # The log's row 25 is blank: only the shell's line can be looked for.
     row 24 | grep -qx "NEXT-LINE $status" || fail "the shell's next line: '$(row 24)', expected 'NEXT-LINE $status'"
     cmp -s "$TMUX_DIR/stty.before" "$TMUX_DIR/stty.after" || fail "terminal settings not restored"
