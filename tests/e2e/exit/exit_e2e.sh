@@ -199,8 +199,8 @@ scan)
     rm -rf "$work"
     cp -a "$orig" "$work"
     config "$work" '"No","","Yes","No"' '"No","Yes","No","Yes"'
-    # The box comes soon with BOX.ZIP alone.
-    [ "$how" = box-INT ] && rm "$work/BIG.ZIP"
+    # One archive each: the long pass, or the box.
+    if [ "$how" = box-INT ]; then rm "$work/BIG.ZIP"; else rm "$work/BOX.ZIP"; fi
     # The real interpreter and tools: no COMSPEC.
     start_vor "$work" 25
     tmux_wait_for "Awaiting Command" 20 || give_up "no command prompt"
