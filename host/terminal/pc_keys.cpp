@@ -79,6 +79,7 @@ std::string AltKeyText(char32_t ch) {
 
 std::string CharacterKeyText(char32_t ch) {
   if (ch == 127) return "\b";  // the Backspace of most terminals
+  if (ch == '\n') return "\r";  // keypad Enter in tmux, and Ctrl+J: Enter
   if (ch == 0) return Extended(3);  // Ctrl+@, as the PC gives it
   const auto byte = Cp437FromUnicode(ch);
   return byte ? std::string(1, static_cast<char>(*byte)) : std::string();

@@ -32,7 +32,8 @@ std::string PcKeyText(PcKey key, Modifiers mods);
 std::string AltKeyText(char32_t ch);
 
 // A typed character as VOR's key text: code page 437, Delete as
-// Backspace; "" for a character that code page 437 lacks.
+// Backspace, line feed as Enter; "" for a character that code page 437
+// lacks.
 std::string CharacterKeyText(char32_t ch);
 
 }  // namespace vor::host

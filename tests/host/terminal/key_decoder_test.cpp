@@ -229,7 +229,7 @@ const Case kSent[] = {
     {"\x1b[1;5Dab", {E(115), "a", "b"}}, {"\x1bOP\x1bOQ", {E(59), E(60)}},
     {"a\x1b[Ab", {"a", E(72), "b"}},
     // Characters: code page 437, Delete as Backspace, Ctrl+@ as the PC.
-    {"a", {"a"}}, {"Z", {"Z"}}, {"\r", {"\r"}}, {"\t", {"\t"}}, {"\b", {"\b"}},
+    {"a", {"a"}}, {"Z", {"Z"}}, {"\r", {"\r"}}, {"\n", {"\r"}}, {"\t", {"\t"}}, {"\b", {"\b"}},
     {"\x7f", {"\b"}}, {std::string(1, '\0'), {E(3)}}, {"\x0c", {"\x0c"}},
     {"\xc3\xa9", {"\x82"}},  // é
     {"\xc2\xa3", {"\x9c"}},  // £
