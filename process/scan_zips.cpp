@@ -11,10 +11,6 @@ namespace vor {
 
 namespace {
 
-// TempPath is cleared away with everything in it after each archive, so
-// it must never come out as the current directory itself.
-constexpr const char* kTempDirName = "\\VRO-DIR";
-
 std::string JoinTempPath(const std::string& directory, const std::string& tempDirName) {
   const std::string& dirName = tempDirName.empty() ? std::string(kTempDirName) : tempDirName;
   if (!directory.empty() && directory.back() == '\\' && dirName.front() == '\\')

@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libncurses-dev libzip-dev libarchive-dev libclamav-dev
-  googletest libgtest-dev libbenchmark-dev
-  tmux zip unzip clamav clamav-daemon
+  googletest libgtest-dev
+  tmux zip unzip clamav clamav-daemon clamdscan
   clang libclang-rt-14-dev
   util-linux locales
 )
