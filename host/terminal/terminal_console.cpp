@@ -94,20 +94,21 @@ bool SizeKnown() {
 // Why the terminal cannot hold VOR's screen, or "" when it can. Looked up
 // before anything is sent to it, so that a refusal leaves it untouched.
 std::string Unusable() {
-  constexpr const char* kNeeds = "VOR needs one that can move the cursor and clear the screen";
+  constexpr const char* kNeeds =
+      "VOR needs a terminal type that can address the cursor and clear the screen";
   const char* env = std::getenv("TERM");
   const std::string term = env != nullptr ? env : "";
-  if (term.empty()) return std::string("TERM is not set: ") + kNeeds;
+  if (term.empty()) return std::string("TERM is not set; ") + kNeeds;
   int err = 0;
   if (setupterm(term.c_str(), STDOUT_FILENO, &err) != OK)
-    return "the terminal type \"" + term + "\" is unknown here (no terminfo entry): " + kNeeds;
+    return "the terminal type \"" + term + "\" has no terminfo entry here; " + kNeeds;
   TERMINAL* probe = cur_term;
   std::string why;
   if (Cap("cup").empty() || Cap("clear").empty()) {
-    why = "the terminal type \"" + term + "\" cannot move the cursor or clear the screen: " + kNeeds;
+    why = "the terminal type \"" + term +
+          "\" cannot address the cursor or clear the screen, and VOR needs both";
   } else if (!SizeKnown()) {
-    why = "the size of the terminal (type \"" + term +
-          "\") cannot be learned: VOR needs a terminal that reports its size";
+    why = "the terminal (type \"" + term + "\") does not tell its size, and VOR needs it";
   }
   del_curterm(probe);
   return why;

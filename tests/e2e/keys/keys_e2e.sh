@@ -60,6 +60,20 @@ for term in tmux-256color screen linux vt220 xterm xterm-256color; do
   [ "$name" = notes.txt ] || fail "$term: the name as typed is [$name]"
   tmux_kill
 done
+
+# Keys typed while the terminal is too small act on nothing; the main
+# screen comes back whole at 80 by 25.
+term=small
+tmux_start -s 70x20 "$work/ZIPS" "$vor" VOR_DRIVE_C="$work" COMSPEC="$recorder" VOR_RECORD="$work/record"
+tmux_wait_for "Please enlarge the terminal" || fail "small: no notice"
+tmux_type 3
+sleep 0.3
+tmux_resize 80 25
+tmux_wait_for "Awaiting Command" || fail "small: no main screen at 80 x 25"
+sleep 0.3
+tmux_screen | grep -q "Hit Any Key" && fail "small: a key typed under the notice acted"
+[ "$(tmux_screen)" = "$main" ] || fail "small: the main screen did not come back as it was"
+tmux_kill
 [ ! -e "$work/record" ] || fail "something ran: $(cat "$work/record")"
 [ "$(state)" = "$before_state" ] || fail "the archives changed"
 
