@@ -2,7 +2,8 @@
 # Keys and terminals with the real program in tmux, under each terminal
 # type: keys that are no command change nothing and run nothing, the
 # keypad types its digits and its Enter, a file name holds only what was
-# typed as characters; a terminal that cannot hold the screen is refused;
+# typed as characters; keys typed under the enlarge notice act on nothing;
+# a terminal that cannot hold the screen is refused;
 # outside UTF-8 nothing is written as UTF-8.
 # Usage: keys_e2e.sh VOR SOURCE_DIR
 set -euo pipefail
@@ -45,6 +46,9 @@ for term in tmux-256color screen linux vt220 xterm xterm-256color; do
   # Ctrl+L among them redraws and types nothing; keypad Enter ends it.
   tmux_type 2
   wait_row 6 " Configurations Menu "
+  # Alt+Y and Alt+N answer no question: had one, the y below would be
+  # the first letter of the name, or the name would not be asked.
+  tmux_keys M-y M-n
   tmux_type y
   wait_row 9 "Enter the ZIP comment FILENAME.EXT > "
   tmux_type "no"
