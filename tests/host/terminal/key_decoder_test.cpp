@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,38 @@ TEST(KeyDecoder, DeadlineOnlyWhileASequenceIsOpen) {
   d.Feed("A", kStart + 10ms);
   EXPECT_FALSE(d.Deadline());
   EXPECT_EQ(d.Take(), E(72));
+}
+
+// Whatever came before, in whatever pieces and at whatever pace: every key
+// is one character or character 0 and a scan code, and once the delay has
+// passed the decoder reads the next key afresh.
+TEST(KeyDecoder, AnyBytesLeaveNoStrayStateBehind) {
+  const std::string alphabet = std::string("\x1b\x1b\x1b[[O;;123456789~AaDPqMZ?$ \r\x7f\x01") +
+                               "\xc3\xa9\xe2\x82\xac\xff\x80";
+  std::mt19937 random(12);
+  for (int round = 0; round < 20000; ++round) {
+    KeyDecoder d({}, round % 2 ? KeyCharset::Utf8() : KeyCharset::Latin1(), kDelay);
+    auto at = kStart;
+    const int length = static_cast<int>(random() % 12);
+    std::string input;
+    for (int i = 0; i < length; ++i) {
+      const std::string piece(1, alphabet[random() % alphabet.size()]);
+      input += piece;
+      at += std::chrono::milliseconds(random() % 40);
+      d.Feed(piece, at);
+      if (random() % 3 == 0) d.Expire(at);
+    }
+    d.Expire(at + kDelay);
+    ASSERT_FALSE(d.Deadline()) << Shown(input);
+    d.Feed("\x1b[A", at + 1s);
+    d.Expire(at + 2s);
+    std::string last;
+    for (std::string k; !(k = d.Take()).empty(); last = k) {
+      const bool whole = k.size() == 1 ? k[0] != '\0' : k.size() == 2 && k[0] == '\0' && k[1] != '\0';
+      ASSERT_TRUE(whole) << Shown(input) << " gave " << Shown(k);
+    }
+    ASSERT_EQ(last, E(72)) << "Up after " << Shown(input);
+  }
 }
 
 }  // namespace
