@@ -81,17 +81,24 @@ tmux_kill
 [ ! -e "$work/record" ] || fail "something ran: $(cat "$work/record")"
 [ "$(state)" = "$before_state" ] || fail "the archives changed"
 
-# A terminal that cannot address the cursor: refused with one line on
-# standard error and status 1, before anything is written to it.
-term=dumb
-tmux_start "$work/ZIPS" "'$vor' 2> '$work/err'" VOR_DRIVE_C="$work" TERM=dumb
-status=$(tmux_wait_exit 10) || fail "dumb: VOR did not end"
-[ "$status" = 1 ] || fail "dumb: exit status $status"
-[ "$(wc -l < "$work/err")" = 1 ] || fail "dumb: not one line: $(cat "$work/err")"
-grep -q '"dumb"' "$work/err" && grep -q "cursor" "$work/err" || fail "dumb: the line is: $(cat "$work/err")"
-cmp -s "$TMUX_DIR/stty.before" "$TMUX_DIR/stty.after" || fail "dumb: terminal settings changed"
-[ -z "$(tmux_screen | tr -d ' \n')" ] || fail "dumb: something was drawn"
-tmux_kill
+# A terminal that cannot address the cursor, one without a description,
+# and none named: refused with one line on standard error that says so,
+# status 1, and nothing sent to the terminal.
+for term in dumb no-such-terminal unset; do
+  case $term in
+    unset) command="env -u TERM '$vor' 2> '$work/err'" said="TERM is not set" ;;
+    dumb) command="'$vor' 2> '$work/err'" said='"dumb" cannot address the cursor' ;;
+    *) command="'$vor' 2> '$work/err'" said="\"$term\" has no terminfo entry" ;;
+  esac
+  tmux_start "$work/ZIPS" "$command" VOR_DRIVE_C="$work" TERM="$term"
+  status=$(tmux_wait_exit 10) || fail "$term: VOR did not end"
+  [ "$status" = 1 ] || fail "$term: exit status $status"
+  [ "$(wc -l < "$work/err")" = 1 ] || fail "$term: not one line: $(cat "$work/err")"
+  grep -qF "$said" "$work/err" || fail "$term: the line is: $(cat "$work/err")"
+  cmp -s "$TMUX_DIR/stty.before" "$TMUX_DIR/stty.after" || fail "$term: terminal settings changed"
+  [ -z "$(tmux_screen | tr -d ' \n')" ] || fail "$term: something was drawn"
+  tmux_kill
+done
 
 # Under a Latin-1 locale: no UTF-8 in what VOR writes, the frame from the
 # terminal's line-drawing set.
