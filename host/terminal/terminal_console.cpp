@@ -400,6 +400,8 @@ void TerminalConsole::Resume(const ScreenModel& model) {
     return;
   }
   suspended_ = false;
+  // What followed a sequence begun before the child went to the child.
+  decoder_->Expire(std::chrono::steady_clock::now());
   if (depth_ != ColourDepth::None) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   reset_prog_mode();
   sig::SetOwned(true);
