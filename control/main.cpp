@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "control/arguments.h"
 #include "control/command_loop.h"
 #include "control/run_to_end.h"
 #include "control/traps.h"
@@ -72,7 +73,9 @@ void Finish(Vor& vor, host::TerminalConsole& console, Ending& end) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (auto answered = AnswerArguments(argc, argv)) return *answered;
+
   // A size limit must look like a full disk to the file operations.
   std::signal(SIGXFSZ, SIG_IGN);
   try {
