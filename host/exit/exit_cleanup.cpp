@@ -69,7 +69,8 @@ int AddHelper(Helper helper) {
   Registry& r = The();
   std::lock_guard hold(r.lock);
   const int token = r.nextToken++;
-  if (helper.pid > 0) exit_signals::AddHelper(helper.pid);
+  if (helper.pid > 0 || helper.lastResort != nullptr)
+    exit_signals::AddHelper(token, helper.pid, helper.lastResort, helper.lastResortArg);
   r.helpers.emplace(token, std::move(helper));
   return token;
 }
@@ -79,7 +80,7 @@ void RemoveHelper(int token) {
   std::lock_guard hold(r.lock);
   const auto it = r.helpers.find(token);
   if (it == r.helpers.end()) return;
-  if (it->second.pid > 0) exit_signals::RemoveHelper(it->second.pid);
+  exit_signals::RemoveHelper(token);
   r.helpers.erase(it);
 }
 
@@ -108,7 +109,7 @@ void ClearUp(bool abnormal) {
       }
     }
     if (helper.pid > 0 && !stopped) StopProcess(helper.pid);
-    if (helper.pid > 0) exit_signals::RemoveHelper(helper.pid);
+    exit_signals::RemoveHelper(token);
     if (!helper.privateDir.empty()) RemoveWhole(helper.privateDir);
   }
   if (extraction) {

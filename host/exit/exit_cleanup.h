@@ -24,17 +24,19 @@ void SetNullFile(const std::string& hostPath);  // "" for none
 void ExtractionBegins(const std::string& hostPath);
 void ExtractionEnds();
 
-// A process of the run that must not outlive it (the run's scan daemon:
-// AddHelper({d->pid(), d->directory(), [d] { d->Stop(); }}) once it is
-// started, RemoveHelper when the pass has stopped it). `stop`, when given,
-// is its owner's way to end and reap it; without one, or when it throws,
-// the process is sent SIGTERM, then SIGKILL. `privateDir` is removed
-// whole afterwards. A signal that cannot wait for the unwind kills the
-// process with SIGKILL from the handler.
+// A process of the run that must not outlive it (the run's scan daemon
+// registers itself when it is started, and withdraws when it is stopped).
+// `stop`, when given, is its owner's way to end and reap it; without one,
+// or when it throws, the process is sent SIGTERM, then SIGKILL.
+// `privateDir` is removed whole afterwards. A signal that cannot wait for
+// the unwind ends it from the handler: by `lastResort(lastResortArg)`,
+// which must be safe there, or else by SIGKILL.
 struct Helper {
   pid_t pid = 0;
   std::string privateDir;
   std::function<void()> stop;
+  void (*lastResort)(void*) noexcept = nullptr;
+  void* lastResortArg = nullptr;
 };
 // A token for RemoveHelper.
 int AddHelper(Helper helper);

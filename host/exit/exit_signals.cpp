@@ -24,7 +24,13 @@ volatile sig_atomic_t g_unwound = 0;
 unsigned g_grace = 5;
 HandBack volatile g_handBack = nullptr;
 char g_nullFile[4096];
-volatile pid_t g_helpers[8];
+struct HelperSlot {
+  int token;
+  pid_t pid;
+  SafeStop stop;
+  void* arg;
+};
+HelperSlot g_helpers[8];
 
 // Everything this module's handlers touch is changed with them held off.
 template <typename Fn>
@@ -43,8 +49,13 @@ void Quietly(Fn fn) {
 void LastRites() {
   if (HandBack fn = g_handBack) fn();
   if (g_nullFile[0] != '\0') unlink(g_nullFile);
-  for (pid_t pid : g_helpers)
-    if (pid > 0) kill(pid, SIGKILL);
+  for (const HelperSlot& h : g_helpers) {
+    if (h.token == 0) continue;
+    if (h.stop != nullptr)
+      h.stop(h.arg);
+    else if (h.pid > 0)
+      kill(h.pid, SIGKILL);
+  }
 }
 
 [[noreturn]] void EndNow(int sig) {
@@ -162,20 +173,20 @@ void SetNullFile(const std::string& path) {
   });
 }
 
-void AddHelper(pid_t pid) {
+void AddHelper(int token, pid_t pid, SafeStop stop, void* arg) {
   Quietly([&] {
-    for (auto& slot : g_helpers)
-      if (slot <= 0) {
-        slot = pid;
+    for (HelperSlot& slot : g_helpers)
+      if (slot.token == 0) {
+        slot = {token, pid, stop, arg};
         return;
       }
   });
 }
 
-void RemoveHelper(pid_t pid) {
+void RemoveHelper(int token) {
   Quietly([&] {
-    for (auto& slot : g_helpers)
-      if (slot == pid) slot = 0;
+    for (HelperSlot& slot : g_helpers)
+      if (slot.token == token) slot = {};
   });
 }
 

@@ -47,7 +47,11 @@ void RaiseDefault(int sig);
 using HandBack = void (*)();
 void SetHandBack(HandBack fn);         // nullptr: nothing to hand back
 void SetNullFile(const std::string& path);  // "" for none
-void AddHelper(pid_t pid);             // killed with SIGKILL
-void RemoveHelper(pid_t pid);
+// A helper process, known by its owner's `token`: ended by `stop(arg)`,
+// which must be safe in a handler, or else killed with SIGKILL. Room for
+// eight; the clean-up after the unwind ends any beyond.
+using SafeStop = void (*)(void*) noexcept;
+void AddHelper(int token, pid_t pid, SafeStop stop = nullptr, void* arg = nullptr);
+void RemoveHelper(int token);
 
 }  // namespace vor::host::exit_signals
