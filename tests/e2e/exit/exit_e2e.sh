@@ -7,6 +7,9 @@
 #   signals  SIGTERM, SIGHUP and Ctrl-C at the command prompt, and
 #            SIGTERM while the DOS shell of command 4 runs
 #   fatal    a fatal stop: its report below the frame, whole
+#   unexpected  an exception of the library (no thread can be started
+#            for the listing of a large directory): the same as a fatal
+#            stop, with status 2
 #   scan     SIGTERM and SIGHUP while a tool runs in the scan pass, and
 #            Ctrl-C while an error box of the pass waits for a key
 set -uo pipefail
@@ -176,6 +179,26 @@ fatal)
   # The report is longer than a row: it wraps onto a second one.
   check_below_frame 30 "$last" 2 "NEXT-LINE 2"
   [ "$(row 26)$(row 27)" = "$report" ] || fail "the report below the frame: '$(row 26)' '$(row 27)'"
+  ;;
+unexpected)
+  # Threads for the stat of a directory of 4,096 entries or more, under a
+  # limit of one process for the user: the listing cannot start them.
+  [ "$(id -u)" = 0 ] || { echo "needs root to run as user 65534"; exit 77; }
+  command -v setpriv >/dev/null && command -v prlimit >/dev/null || exit 77
+  work="$tmp/MANY"
+  small_archives "$work"
+  config "$work" '"No","","No","No"' '"No","Yes","No","Yes"'
+  (cd "$work" && for i in $(seq 1 4100); do : > "F$i.TXT"; done)
+  chmod -R a+rwX "$tmp"
+  start_in_pane "$work" 30 "setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc=1 \"$vor\""
+  _tmux_until 20 test -e "$TMUX_DIR/status" || {
+    # A listing that needs no thread leaves nothing here to provoke.
+    if _tmux_shows "Awaiting Command"; then echo "SKIP: the listing started no thread"; exit 77; fi
+    give_up "VOR did not end"
+  }
+  check_below_frame 30 "" 1 "NEXT-LINE 2"
+  row 26 | grep -q "^VOR: stopped by an unexpected failure: " || fail "no report below the frame: '$(row 26)'"
+  [ ! -e "$work/VOR.PRO" ] || fail "null file left"
   ;;
 scan)
   # One archive of many directories makes the pass long: SCAN runs once
