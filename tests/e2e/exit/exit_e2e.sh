@@ -10,13 +10,14 @@
 #   unexpected  an exception of the library (no thread can be started
 #            for the listing of a large directory): the same as a fatal
 #            stop, with status 2
-#   scan     SIGTERM and SIGHUP while a tool runs in the scan pass, and
-#            Ctrl-C while an error box of the pass waits for a key
+#   scan     SIGTERM and SIGHUP while a tool runs in the scan pass,
+#            Ctrl-C while an error box of the pass waits for a key, and a
+#            Ctrl-C during a tool, which ends the tool and not VOR
 set -uo pipefail
 case_name=$1
 vor=$(realpath "$2")
 src=$(realpath "$3")
-for tool in tmux zip; do
+for tool in tmux zip python3; do
   command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }
 done
 . "$src/tests/support/tmux.sh"
@@ -216,14 +217,27 @@ scan)
     zip -qr "$orig/BOX.ZIP" TOP
   )
   rm -rf "$stage"
-  for how in TERM HUP box-INT; do
+  # ZEROS.ZIP takes PKUNZIP seconds to extract: a Ctrl-C meant for it.
+  python3 - "$orig/ZEROS.ZIP" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    with z.open("ZERO.DAT", "w", force_zip64=True) as f:
+        block = bytes(1 << 20)
+        for _ in range(512):
+            f.write(block)
+PY
+  # Each way with the one archive that shows it.
+  for how in TERM HUP box-INT tool-INT; do
     step=$how
     work="$tmp/WORK"
     rm -rf "$work"
-    cp -a "$orig" "$work"
+    mkdir -p "$work"
+    case $how in
+      box-INT) cp "$orig/BOX.ZIP" "$work" ;;
+      tool-INT) cp "$orig/ZEROS.ZIP" "$work" ;;
+      *) cp "$orig/BIG.ZIP" "$work" ;;
+    esac
     config "$work" '"No","","Yes","No"' '"No","Yes","No","Yes"'
-    # One archive each: the long pass, or the box.
-    if [ "$how" = box-INT ]; then rm "$work/BIG.ZIP"; else rm "$work/BOX.ZIP"; fi
     # The real interpreter and tools: no COMSPEC.
     start_vor "$work" 25
     tmux_wait_for "Awaiting Command" 20 || give_up "no command prompt"
@@ -243,9 +257,25 @@ scan)
         sleep 0.05
       done
       [ -n "$tools" ] || give_up "no tool seen running in the scan pass"
-      kill -s "$how" "$(vor_pid)"
+      if [ "$how" = tool-INT ]; then
+        # The tool's to act on, not VOR's: the tool ends, VOR goes on,
+        # and SIGTERM ends it afterwards.
+        tmux_keys C-c
+        for pid in $tools; do
+          _tmux_until 10 sh -c "! kill -0 $pid 2>/dev/null" || fail "the tool $pid did not end by the Ctrl-C"
+        done
+        sleep 1
+        [ -e "$TMUX_DIR/status" ] && give_up "VOR ended by a Ctrl-C meant for the tool"
+        kill -0 "$(vor_pid)" 2>/dev/null || give_up "VOR gone after a Ctrl-C meant for the tool"
+        kill -s TERM "$(vor_pid)"
+      else
+        kill -s "$how" "$(vor_pid)"
+      fi
     fi
-    sig=${how#box-}
+    case $how in
+      tool-INT) sig=TERM ;;
+      *) sig=${how#box-} ;;
+    esac
     status=$((128 + $(kill -l "$sig")))
     _tmux_until 20 test -e "$TMUX_DIR/status" || give_up "VOR did not end after SIG$sig"
     tmux_wait_for "NEXT-LINE" 10 || fail "the shell printed no next line"
