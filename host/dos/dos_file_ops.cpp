@@ -142,14 +142,15 @@ Err DeleteDosFile(const Drives& drives, std::string_view dosPath) {
 Err DeleteDosPattern(const Drives& drives, std::string_view dosPattern) {
   ResolvedPattern p = ResolvePattern(drives, dosPattern);
   if (p.status != PathStatus::Ok) return Err::FileNotFound;
-  auto entries = ListDirectory(p.hostDir, false);
+  const std::string fcb = FcbForm(p.pattern);
+  auto entries = ListDirectory(p.hostDir, false, [&](const DosName& n) { return FcbMatch(fcb, n.dos); });
   if (!entries) return Err::FileNotFound;
   int dfd = open(p.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return Err::FileNotFound;
   bool any = false;
   Err code = Err::None;
   for (const DosEntry& e : *entries) {
-    if ((e.attribute & attr::Directory) || !WildcardMatch(p.pattern, e.dos)) continue;
+    if (e.attribute & attr::Directory) continue;
     any = true;
     if (e.attribute & attr::ReadOnly) {
       code = Err::PathFileAccessError;

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <thread>
+#include <list>
+#include <mutex>
 #include <unordered_set>
 
 #include "host/dos/dos_names.h"
@@ -18,8 +21,6 @@
 namespace vor::host {
 
 namespace {
-
-constexpr std::size_t kParallelFrom = 4096;
 
 std::optional<std::vector<std::string>> HostNames(std::string_view hostDir) {
   DIR* dir = opendir(std::string(hostDir).c_str());
@@ -142,8 +143,105 @@ std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir) {
   return out;
 }
 
+namespace {
+
+// What tells a directory's names changed: entries added, removed or
+// renamed move its modification and change times.
+struct DirStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{}, ctime{};
+  bool operator==(const DirStamp& o) const {
+    return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+           ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+std::optional<DirStamp> StampOf(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return DirStamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+}
+
+// File times come from a coarse clock, and some file systems keep whole
+// seconds or two: a change this close to a read may leave the times as
+// they were, so such a read is not kept.
+constexpr long kStampSlackSeconds = 2;
+
+bool SettledBefore(const DirStamp& s, const timespec& readAt) {
+  time_t latest = std::max(s.mtime.tv_sec, s.ctime.tv_sec);
+  return latest + kStampSlackSeconds < readAt.tv_sec;
+}
+
+struct CachedDir {
+  std::string dir;
+  DirStamp stamp;
+  DosNameList names;
+};
+
+// A few directories are enough: the current one and those above it.
+constexpr std::size_t kCachedDirs = 16;
+
+std::mutex cacheLock;
+std::list<CachedDir>& Cache() {
+  static std::list<CachedDir> cache;  // the most recently used first
+  return cache;
+}
+
+}  // namespace
+
+DosNameList KnownDosNames(std::string_view hostDir) {
+  std::string dir(hostDir);
+  auto stamp = StampOf(dir);
+  if (!stamp) return nullptr;
+  std::lock_guard<std::mutex> hold(cacheLock);
+  auto& cache = Cache();
+  for (auto it = cache.begin(); it != cache.end(); ++it) {
+    if (it->dir != dir) continue;
+    if (!(it->stamp == *stamp)) {
+      cache.erase(it);
+      return nullptr;
+    }
+    cache.splice(cache.begin(), cache, it);
+    return cache.front().names;
+  }
+  return nullptr;
+}
+
+DosNameList CachedDosNames(std::string_view hostDir) {
+  if (DosNameList known = KnownDosNames(hostDir)) return known;
+  std::string dir(hostDir);
+  timespec readAt{};
+  clock_gettime(CLOCK_REALTIME, &readAt);
+  auto stamp = StampOf(dir);
+  auto names = DosNamesOf(dir);
+  if (!names) return nullptr;
+  auto list = std::make_shared<const std::vector<DosName>>(std::move(*names));
+  if (stamp && SettledBefore(*stamp, readAt)) {
+    std::lock_guard<std::mutex> hold(cacheLock);
+    auto& cache = Cache();
+    cache.push_front({dir, *stamp, list});
+    if (cache.size() > kCachedDirs) cache.pop_back();
+  }
+  return list;
+}
+
+bool HasEntry(std::string_view hostDir, std::string_view hostName) {
+  std::string path(hostDir);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += hostName;
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
 std::string DosNameIn(std::string_view hostDir, std::string_view hostName) {
-  if (auto names = DosNamesOf(hostDir))
+  if (IsPlainDosName(hostName)) {
+    // The upper-case spelling comes first in byte order, so it keeps the
+    // plain name whenever it is there.
+    std::string up = UpperDos(hostName);
+    if (up == hostName || !HasEntry(hostDir, up)) return up;
+  }
+  if (DosNameList names = CachedDosNames(hostDir))
     for (const DosName& n : *names)
       if (n.host == hostName) return n.dos;
   return ShortName(hostName);
@@ -173,41 +271,25 @@ std::optional<DosEntry> StatEntry(std::string_view hostDir, std::string_view hos
   return FromStat(DosNameIn(hostDir, hostName), std::string(hostName), st);
 }
 
-std::optional<std::vector<DosEntry>> ListDirectory(std::string_view hostDir, bool withDots) {
-  auto names = DosNamesOf(hostDir);
+std::optional<std::vector<DosEntry>> ListDirectory(std::string_view hostDir, bool withDots,
+                                                   const std::function<bool(const DosName&)>& keep) {
+  DosNameList names = CachedDosNames(hostDir);
   if (!names) return std::nullopt;
   int dfd = open(std::string(hostDir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return std::nullopt;
   std::vector<DosEntry> out;
-  out.reserve(names->size() + 2);
   struct stat st;
   if (withDots) {
     for (const char* dot : {".", ".."})
-      if (fstatat(dfd, dot, &st, 0) == 0) out.push_back(FromStat(dot, dot, st));
+      if ((!keep || keep({dot, dot})) && fstatat(dfd, dot, &st, 0) == 0) out.push_back(FromStat(dot, dot, st));
   }
-  std::vector<struct stat> stats(names->size());
-  std::vector<char> present(names->size());
-  auto statRange = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i)
-      present[i] = fstatat(dfd, (*names)[i].host.c_str(), &stats[i], AT_SYMLINK_NOFOLLOW) == 0;
-  };
-  // One stat per entry is the whole cost of a large listing, and the
-  // host answers them in parallel; the result is the same.
-  std::size_t workers = names->size() < kParallelFrom ? 1 : std::min<std::size_t>(8, std::thread::hardware_concurrency());
-  if (workers <= 1) {
-    statRange(0, names->size());
-  } else {
-    std::vector<std::thread> pool;
-    std::size_t slice = (names->size() + workers - 1) / workers;
-    for (std::size_t from = 0; from < names->size(); from += slice)
-      pool.emplace_back(statRange, from, std::min(names->size(), from + slice));
-    for (std::thread& t : pool) t.join();
-  }
+  // Only the names asked for are stat'ed: in a large directory the stats
+  // are the whole cost. An entry gone since the names were read is simply
+  // not listed.
+  for (const DosName& n : *names)
+    if ((!keep || keep(n)) && fstatat(dfd, n.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      out.push_back(FromStat(n.dos, n.host, st));
   close(dfd);
-  for (std::size_t i = 0; i < names->size(); ++i) {
-    // An entry gone since the names were read is simply not listed.
-    if (present[i]) out.push_back(FromStat(std::move((*names)[i].dos), std::move((*names)[i].host), stats[i]));
-  }
   return out;
 }
 

@@ -148,12 +148,15 @@ std::string FcbForm(std::string_view name) {
 
 bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-bool WildcardMatch(std::string_view pattern, std::string_view dosName) {
-  std::string p = FcbForm(DropTrailingBlanks(pattern));
+bool FcbMatch(std::string_view fcbPattern, std::string_view dosName) {
   std::string n = FcbForm(dosName);
   for (int i = 0; i < 11; ++i)
-    if (p[i] != '?' && p[i] != n[i]) return false;
+    if (fcbPattern[i] != '?' && fcbPattern[i] != n[i]) return false;
   return true;
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view dosName) {
+  return FcbMatch(FcbForm(DropTrailingBlanks(pattern)), dosName);
 }
 
 }  // namespace vor::host

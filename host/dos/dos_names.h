@@ -54,6 +54,8 @@ std::string FcbForm(std::string_view name);
 // character or none at the end; "*" alone matches names without an
 // extension, "*.*" matches all.
 bool WildcardMatch(std::string_view pattern, std::string_view dosName);
+// The same for a pattern already in its FcbForm (for walks over many names).
+bool FcbMatch(std::string_view fcbPattern, std::string_view dosName);
 bool HasWildcard(std::string_view name);
 
 }  // namespace vor::host
