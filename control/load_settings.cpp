@@ -103,15 +103,10 @@ void LoadSettings(Vor& vor) {
 
   // The choice between VOR.PRO and the alternate name is made again on
   // every try, so the menu can lead out of a name that cannot be used.
+  // A file of that name that holds data is not ours to empty, nor later to
+  // delete; an empty one, as a run's leftover, is taken.
   trap.Step([&] {
-    if (s.UseDefaultNull == "Yes") {
-      files.Open(kNullOut, kDefaultNull, dos::FileMode::Output);
-      files.Close(kNullOut);
-      vor.state.NullFile = kDefaultNull;
-      return;
-    }
-    const std::string name = s.AltNullFile;
-    // Another file of that name is not ours to empty, nor later to delete.
+    const std::string name = s.UseDefaultNull == "Yes" ? std::string(kDefaultNull) : s.AltNullFile;
     if (auto size = files.SizeOf(name); size && *size > 0) Trap::Raise(Err::FileAlreadyExists);
     files.Open(kNullOut, name, dos::FileMode::Append);
     files.Close(kNullOut);
