@@ -14,33 +14,8 @@ constexpr int kConfigIn = 1;
 constexpr int kNullOut = 2;
 constexpr int kConfigOut = 3;
 constexpr std::string_view kConfigName = "VOR.CFG";
-// The new VOR.CFG is written here first and takes the old one's place only
-// when it is whole.
-constexpr std::string_view kNewConfigName = "VOR.$$$";
 constexpr std::string_view kDefaultNull = "VOR.PRO";
 
-// The new file of a save that did not finish goes, without a word: after a
-// failed step, and when a fatal stop unwinds through the save.
-class NewConfigGuard {
- public:
-  explicit NewConfigGuard(dos::FileTable& files) : files_(files) {}
-  ~NewConfigGuard() {
-    if (!created || placed) return;
-    try {
-      if (files_.IsOpen(kConfigOut)) files_.Close(kConfigOut);
-    } catch (const RaisedError&) {
-    }
-    try {
-      files_.Delete(kNewConfigName);
-    } catch (const RaisedError&) {
-    }
-  }
-  bool created = false;
-  bool placed = false;
-
- private:
-  dos::FileTable& files_;
-};
 }  // namespace
 
 void LoadSettings(Vor& vor) {
@@ -117,22 +92,17 @@ void LoadSettings(Vor& vor) {
 void SaveSettings(Vor& vor) {
   Trap& trap = vor.trap;
   dos::FileTable& files = vor.files;
-  NewConfigGuard guard(files);
-
-  // The first failure ends the save: one error box, and the old VOR.CFG
-  // stays as it was.
-  if (!trap.Step([&] {
-        files.Open(kConfigOut, kNewConfigName, dos::FileMode::Output);
-        guard.created = true;
-      }))
-    return;
+  // The new file is written beside the old one (or what a link names) and
+  // takes its place only when whole: the first failure ends the save with
+  // one error box, the new file gone and the old VOR.CFG as it was.
+  struct Discard {
+    dos::FileTable& files;
+    ~Discard() { files.Abandon(kConfigOut); }
+  } discard{files};
+  if (!trap.Step([&] { files.Open(kConfigOut, kConfigName, dos::FileMode::Replace); })) return;
   for (const std::string& line : SettingsFileLines(vor.state.settings))
     if (!trap.Step([&] { files.Write(kConfigOut, line); })) return;
-  if (!trap.Step([&] { files.Close(kConfigOut); })) return;
-  trap.Step([&] {
-    files.Rename(kNewConfigName, kConfigName);
-    guard.placed = true;
-  });
+  trap.Step([&] { files.Close(kConfigOut); });
 }
 
 }  // namespace vor

@@ -30,6 +30,7 @@ host::OpenHow HowOf(FileMode mode) {
     case FileMode::Output:
       return host::OpenHow::Create;
     case FileMode::Append:
+    case FileMode::Replace:
       break;
   }
   return host::OpenHow::Append;
@@ -52,7 +53,8 @@ void FileTable::Open(int number, std::string_view dosName, FileMode mode) {
         Trap::Raise(Err::FileAlreadyOpen);
   }
   auto f = std::make_unique<Open_>();
-  Check(f->file.Open(drives, dosName, HowOf(mode)));
+  Check(mode == FileMode::Replace ? f->file.OpenReplacing(drives, dosName)
+                                  : f->file.Open(drives, dosName, HowOf(mode)));
   f->mode = mode;
   open_[number] = std::move(f);
 }
@@ -87,6 +89,8 @@ void FileTable::Close(int number) {
   open_.erase(it);
   Check(f->file.Close());
 }
+
+void FileTable::Abandon(int number) { open_.erase(number); }
 
 bool FileTable::IsOpen(int number) const { return open_.count(number) != 0; }
 

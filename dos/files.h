@@ -17,6 +17,7 @@ enum class FileMode {
   Input,   // the file must exist
   Output,  // created, or emptied when it exists
   Append,  // created when missing
+  Replace,  // a new file, put in the old one's place whole when closed
 };
 
 class FileTable {
@@ -30,6 +31,8 @@ class FileTable {
   void Write(int number, std::string_view bytes);
   void Close(int number);
   bool IsOpen(int number) const;
+  // Closes without a word; a replacing file goes and leaves the old one.
+  void Abandon(int number);
   void CloseAll();
 
   // Deletes the one file of exactly this name (no wildcards).
