@@ -46,8 +46,9 @@ void FileTable::Open(int number, std::string_view dosName, FileMode mode) {
   if (open_.count(number)) Trap::Raise(Err::FileAlreadyOpen);
   const host::Drives& drives = host::HostDrives();
   // A file open for writing under another number is still open: DOS's
-  // sharing rules refuse it before anything is emptied.
-  if (auto existing = host::FileIdOf(drives, dosName)) {
+  // sharing rules refuse it before anything is emptied. A replacing file
+  // is a new file: the old one is left as it is.
+  if (auto existing = mode == FileMode::Replace ? std::nullopt : host::FileIdOf(drives, dosName)) {
     for (auto& [n, f] : open_)
       if (f->file.Id() == *existing && (mode != FileMode::Input || f->mode != FileMode::Input))
         Trap::Raise(Err::FileAlreadyOpen);
