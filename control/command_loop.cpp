@@ -4,6 +4,7 @@
 #include "dos/collect_zips.h"
 #include "dos/current_dir.h"
 #include "dos/files.h"
+#include "host/dos/dos_drives.h"
 #include "process/passes.h"
 #include "process/run_command.h"
 #include "screen/config_menu.h"
@@ -18,6 +19,7 @@ void ReadWorkDir(Vor& vor) {
   auto& st = vor.state;
   vor.trap.Step([&] { st.WorkDrive = dos::CurrentDrive(); });
   vor.trap.Step([&] { st.WorkDir = dos::CurrentDir(st.WorkDrive); });
+  if (st.WorkDir.empty()) throw LostDirectory{host::LostDirectoryLine(host::HostDrives())};
 }
 
 void BlankStatus(Screen& s) {

@@ -21,7 +21,7 @@ int main() {
 
   // A current directory that DOS could not name: refuse before the screen.
   if (std::string why = host::StartupRefusal(host::HostDrives()); !why.empty()) {
-    std::printf("%s\n", why.c_str());
+    std::fprintf(stderr, "%s\n", why.c_str());
     return 1;
   }
 
@@ -40,13 +40,25 @@ int main() {
   Vor vor{trap, screen, files, runner, {}};
   InstallTraps(vor);
 
+  std::string madeNull;  // the host path of the null file this run made
   try {
     StartUp(vor);
     // SIGTERM and SIGHUP take the null file with them, as the end of the
     // run would.
     auto made = host::Resolve(host::HostDrives(), vor.state.NullFile);
-    if (made.status == host::PathStatus::Ok && made.exists) console->SetSignalCleanupFile(made.host);
+    if (made.status == host::PathStatus::Ok && made.exists) {
+      madeNull = made.host;
+      console->SetSignalCleanupFile(made.host);
+    }
     CommandLoop(vor);
+  } catch (const LostDirectory& lost) {
+    // No DOS path reaches the null file any more: its host path does.
+    files.CloseAll();
+    if (!madeNull.empty()) std::remove(madeNull.c_str());
+    console->Show(screen.Model());
+    console->Close();
+    std::fprintf(stderr, "%s\n", lost.line.c_str());
+    return 1;
   } catch (const ProgramEnd& end) {
     files.CloseAll();
     console->Show(screen.Model());  // the closing line ends reach the terminal

@@ -24,6 +24,13 @@ struct ProgramEnd {
   int status;
 };
 
+// Ends the program with status 1 when the current directory has lost its
+// DOS form: nothing may run on a path built from an empty directory text.
+// `line` is the one line for standard error.
+struct LostDirectory {
+  std::string line;
+};
+
 // The scan pass's working directory, below the one processed. It is
 // cleared away with everything in it after each archive, so it must never
 // come out as the current directory itself.
