@@ -100,23 +100,32 @@ Err OpenErrorCode(int err, bool creating) {
   }
 }
 
+Err OpenHostForWriting(const std::string& hostPath, OpenHow how, int& fd) {
+  fd = -1;
+  struct stat st;
+  bool exists = stat(hostPath.c_str(), &st) == 0;
+  if (exists && (S_ISDIR(st.st_mode) || ReadOnly(st))) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    return Err::PathFileAccessError;
+  }
+  int flags = O_CLOEXEC | O_WRONLY | O_CREAT | (how == OpenHow::Append ? O_APPEND : O_TRUNC);
+  fd = open(hostPath.c_str(), flags, 0666);
+  return fd < 0 ? OpenErrorCode(errno, !exists) : Err::None;
+}
+
 Err OpenDosFile(const Drives& drives, std::string_view dosPath, OpenHow how, OpenedFile& out) {
   bool creating = how != OpenHow::Read;
   ResolvedPath r = creating ? ResolveForCreate(drives, dosPath) : Resolve(drives, dosPath);
   if (Err e = ResolveError(r)) return e;
-  if (r.exists) {
+  int fd = -1;
+  if (creating) {
+    if (Err e = OpenHostForWriting(r.host, how, fd)) return e;
+  } else {
     struct stat st;
-    if (stat(r.host.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return Err::PathFileAccessError;
-      if (creating && ReadOnly(st)) return Err::PathFileAccessError;
-    }
+    if (stat(r.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Err::PathFileAccessError;
+    fd = open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return OpenErrorCode(errno, false);
   }
-  int flags = O_CLOEXEC;
-  if (how == OpenHow::Read) flags |= O_RDONLY;
-  if (how == OpenHow::Create) flags |= O_WRONLY | O_CREAT | O_TRUNC;
-  if (how == OpenHow::Append) flags |= O_WRONLY | O_CREAT | O_APPEND;
-  int fd = open(r.host.c_str(), flags, 0666);
-  if (fd < 0) return OpenErrorCode(errno, creating && !r.exists);
   out.fd = fd;
   out.host = r.host;
   return Err::None;

@@ -28,6 +28,12 @@ struct OpenedFile {
 };
 
 Err OpenDosFile(const Drives& drives, std::string_view dosPath, OpenHow how, OpenedFile& out);
+// Opens a file by its host path for writing, created when missing, else
+// emptied (Create) or appended to (Append), with the layer's read-only
+// rule: a read-only file or a directory is refused (errno EACCES or
+// EISDIR), for root too. For what takes host paths as well as DOS
+// paths: the interpreter's redirections, SCAN's report.
+Err OpenHostForWriting(const std::string& hostPath, OpenHow how, int& fd);
 // Writes all of `bytes`: DiskFull when the disk (or the file-size limit)
 // is full.
 Err WriteAll(int fd, std::string_view bytes);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dos/dos_file_ops.h"
 #include "tools/common/host_arg.h"
 #include "tools/common/say.h"
 #include "tools/scan/clamd_client.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   int report = -1;
   if (!options->report.empty()) {
     auto where = vor::tools::ResolveArg(options->report, error);
-    if (where) report = open(where->host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (where) vor::host::OpenHostForWriting(where->host, vor::host::OpenHow::Append, report);
     if (report < 0) return Error(options->report + ": " + (where ? strerror(errno) : error));
   }
 
