@@ -34,20 +34,38 @@ std::optional<std::vector<std::string>> HostNames(std::string_view hostDir) {
   return names;
 }
 
+// A DOS name of up to 12 bytes, padded with character 0, held big-endian
+// in two words: comparing the words is comparing the bytes.
 struct Key {
-  std::array<char, 12> name;  // the DOS name, padded with character 0
-  std::uint32_t index;        // into the host names
+  std::uint64_t high;   // bytes 0 to 7
+  std::uint32_t low;    // bytes 8 to 11
+  std::uint32_t index;  // into the host names
+  bool Before(const Key& o) const { return high != o.high ? high < o.high : low < o.low; }
 };
 
-Key MakeKey(const std::string& dos, std::uint32_t index) {
-  Key k{{}, index};
-  dos.copy(k.name.data(), std::min<std::size_t>(dos.size(), 12));
+Key MakeKey(std::string_view dos, std::uint32_t index) {
+  Key k{0, 0, index};
+  for (std::size_t i = 0; i < 12; ++i) {
+    std::uint64_t byte = i < dos.size() ? static_cast<unsigned char>(dos[i]) : 0;
+    if (i < 8)
+      k.high |= byte << (8 * (7 - i));
+    else
+      k.low |= static_cast<std::uint32_t>(byte) << (8 * (11 - i));
+  }
   return k;
 }
 
-bool SameKey(const Key& a, const Key& b) { return a.name == b.name; }
+bool SameKey(const Key& a, const Key& b) { return a.high == b.high && a.low == b.low; }
 
-std::string KeyText(const Key& k) { return std::string(k.name.data(), strnlen(k.name.data(), 12)); }
+std::string KeyText(const Key& k) {
+  std::string out;
+  for (int i = 0; i < 12; ++i) {
+    char c = static_cast<char>(i < 8 ? k.high >> (8 * (7 - i)) : k.low >> (8 * (11 - i)));
+    if (c == '\0') break;
+    out.push_back(c);
+  }
+  return out;
+}
 
 std::string Numbered(const std::string& alias, int n) {
   // alias is STEM~1 or STEM~1.EXT
@@ -86,14 +104,14 @@ std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir) {
   plain.reserve(names.size());
   for (std::uint32_t i = 0; i < names.size(); ++i) {
     if (IsPlainDosName(names[i]))
-      plain.push_back(MakeKey(ShortName(names[i]), i));
+      plain.push_back(MakeKey(UpperDos(names[i]), i));
     else
       aliased.push_back(MakeKey(HashedAlias(names[i]), i));
   }
   // Ties go to the first host name in byte order.
   auto byKeyThenHost = [&](const Key& a, const Key& b) {
-    int c = std::memcmp(a.name.data(), b.name.data(), a.name.size());
-    return c != 0 ? c < 0 : names[a.index] < names[b.index];
+    if (!SameKey(a, b)) return a.Before(b);
+    return names[a.index] < names[b.index];
   };
   std::sort(plain.begin(), plain.end(), byKeyThenHost);
   // Plain names first, so that no alias ever takes a name a host entry
@@ -108,9 +126,7 @@ std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir) {
   }
   std::sort(aliased.begin(), aliased.end(), byKeyThenHost);
   auto isKept = [&](const Key& k) {
-    return std::binary_search(kept.begin(), kept.end(), k, [](const Key& a, const Key& b) {
-      return std::memcmp(a.name.data(), b.name.data(), a.name.size()) < 0;
-    });
+    return std::binary_search(kept.begin(), kept.end(), k, [](const Key& a, const Key& b) { return a.Before(b); });
   };
   // A clash of hashes, which is rare, falls back to numbering.
   bool clash = false;
@@ -135,8 +151,7 @@ std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir) {
   out.reserve(names.size());
   std::size_t a = 0, b = 0;
   while (a < kept.size() || b < aliased.size()) {
-    bool takeKept = b == aliased.size() ||
-                    (a < kept.size() && std::memcmp(kept[a].name.data(), aliased[b].name.data(), 12) < 0);
+    bool takeKept = b == aliased.size() || (a < kept.size() && kept[a].Before(aliased[b]));
     const Key& k = takeKept ? kept[a++] : aliased[b++];
     out.push_back({KeyText(k), std::move(names[k.index])});
   }
