@@ -3,6 +3,7 @@
 #include "host/dos/dos_listing.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,11 +95,7 @@ DosEntry FromStat(std::string dos, std::string host, const struct stat& st) {
 
 }  // namespace
 
-std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir) {
-  auto hostNames = HostNames(hostDir);
-  if (!hostNames) return std::nullopt;
-  std::vector<std::string>& names = *hostNames;
-
+std::vector<DosName> DosNamesFrom(const std::vector<std::string>& names) {
   // Fixed-size keys sort fast; byte order of the keys is that of the names.
   std::vector<Key> plain, aliased;
   plain.reserve(names.size());
@@ -153,7 +150,7 @@ std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir) {
   while (a < kept.size() || b < aliased.size()) {
     bool takeKept = b == aliased.size() || (a < kept.size() && kept[a].Before(aliased[b]));
     const Key& k = takeKept ? kept[a++] : aliased[b++];
-    out.push_back({KeyText(k), std::move(names[k.index])});
+    out.push_back({KeyText(k), names[k.index]});
   }
   return out;
 }
@@ -174,71 +171,127 @@ struct DirStamp {
 
 std::optional<DirStamp> StampOf(const std::string& dir) {
   struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  if (stat(dir.c_str(), &st) != 0) return std::nullopt;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return std::nullopt;
+  }
   return DirStamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
 }
 
-// File times come from a coarse clock, and some file systems keep whole
-// seconds or two: a change this close to a read may leave the times as
-// they were, so such a read is not kept.
-constexpr long kStampSlackSeconds = 2;
+std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
+// File times come from a clock that runs a tick behind (10 ms at most),
+// and some file systems keep whole seconds or two: a change this close to
+// a read may leave the times as they were, so such a read is not kept.
 bool SettledBefore(const DirStamp& s, const timespec& readAt) {
-  time_t latest = std::max(s.mtime.tv_sec, s.ctime.tv_sec);
-  return latest + kStampSlackSeconds < readAt.tv_sec;
+  const bool wholeSeconds = s.mtime.tv_nsec == 0 && s.ctime.tv_nsec == 0;
+  const std::int64_t slack = wholeSeconds ? 2000000000 : 20000000;
+  return std::max(Nanoseconds(s.mtime), Nanoseconds(s.ctime)) + slack < Nanoseconds(readAt);
 }
 
-struct CachedDir {
-  std::string dir;
-  DirStamp stamp;
-  DosNameList names;
+// What was learnt of a few directories (the current one and those above
+// it are enough), each good while its stamp stays.
+template <class T>
+class DirCache {
+ public:
+  std::shared_ptr<const T> Find(const std::string& dir, const DirStamp& stamp) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->dir != dir) continue;
+      if (!(it->stamp == stamp)) {
+        entries_.erase(it);
+        return nullptr;
+      }
+      entries_.splice(entries_.begin(), entries_, it);
+      return entries_.front().value;
+    }
+    return nullptr;
+  }
+  void Keep(const std::string& dir, const DirStamp& stamp, std::shared_ptr<const T> value) {
+    std::lock_guard<std::mutex> hold(lock_);
+    entries_.push_front({dir, stamp, std::move(value)});
+    if (entries_.size() > kSize) entries_.pop_back();
+  }
+
+ private:
+  static constexpr std::size_t kSize = 16;
+  struct Entry {
+    std::string dir;
+    DirStamp stamp;
+    std::shared_ptr<const T> value;
+  };
+  std::mutex lock_;
+  std::list<Entry> entries_;  // the most recently used first
 };
 
-// A few directories are enough: the current one and those above it.
-constexpr std::size_t kCachedDirs = 16;
+DirCache<std::vector<std::string>>& HostNameCache() {
+  static DirCache<std::vector<std::string>> cache;
+  return cache;
+}
 
-std::mutex cacheLock;
-std::list<CachedDir>& Cache() {
-  static std::list<CachedDir> cache;  // the most recently used first
+DirCache<std::vector<DosName>>& DosNameCache() {
+  static DirCache<std::vector<DosName>> cache;
   return cache;
 }
 
 }  // namespace
 
-DosNameList KnownDosNames(std::string_view hostDir) {
+HostNameList HostNamesOf(std::string_view hostDir) {
   std::string dir(hostDir);
   auto stamp = StampOf(dir);
   if (!stamp) return nullptr;
-  std::lock_guard<std::mutex> hold(cacheLock);
-  auto& cache = Cache();
-  for (auto it = cache.begin(); it != cache.end(); ++it) {
-    if (it->dir != dir) continue;
-    if (!(it->stamp == *stamp)) {
-      cache.erase(it);
-      return nullptr;
-    }
-    cache.splice(cache.begin(), cache, it);
-    return cache.front().names;
-  }
-  return nullptr;
+  if (HostNameList known = HostNameCache().Find(dir, *stamp)) return known;
+  timespec readAt{};
+  clock_gettime(CLOCK_REALTIME, &readAt);
+  auto names = HostNames(dir);
+  if (!names) return nullptr;
+  auto list = std::make_shared<const std::vector<std::string>>(std::move(*names));
+  if (SettledBefore(*stamp, readAt)) HostNameCache().Keep(dir, *stamp, list);
+  return list;
+}
+
+std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir) {
+  HostNameList names = HostNamesOf(hostDir);
+  if (!names) return std::nullopt;
+  return DosNamesFrom(*names);
+}
+
+DosNameList KnownDosNames(std::string_view hostDir) {
+  std::string dir(hostDir);
+  auto stamp = StampOf(dir);
+  return stamp ? DosNameCache().Find(dir, *stamp) : nullptr;
 }
 
 DosNameList CachedDosNames(std::string_view hostDir) {
-  if (DosNameList known = KnownDosNames(hostDir)) return known;
   std::string dir(hostDir);
-  timespec readAt{};
-  clock_gettime(CLOCK_REALTIME, &readAt);
   auto stamp = StampOf(dir);
-  auto names = DosNamesOf(dir);
+  if (!stamp) return nullptr;
+  if (DosNameList known = DosNameCache().Find(dir, *stamp)) return known;
+  HostNameList names = HostNamesOf(dir);
   if (!names) return nullptr;
-  auto list = std::make_shared<const std::vector<DosName>>(std::move(*names));
-  if (stamp && SettledBefore(*stamp, readAt)) {
-    std::lock_guard<std::mutex> hold(cacheLock);
-    auto& cache = Cache();
-    cache.push_front({dir, *stamp, list});
-    if (cache.size() > kCachedDirs) cache.pop_back();
-  }
+  auto list = std::make_shared<const std::vector<DosName>>(DosNamesFrom(*names));
+  // Kept when the names it came from were.
+  if (HostNameCache().Find(dir, *stamp) == names) DosNameCache().Keep(dir, *stamp, list);
   return list;
+}
+
+std::optional<std::vector<DosName>> DosNamesWithExtension(std::string_view hostDir, std::string_view extension) {
+  if (DosNameList known = KnownDosNames(hostDir)) {
+    std::vector<DosName> out;
+    for (const DosName& n : *known)
+      if (DosExtension(n.host) == extension) out.push_back(n);
+    return out;
+  }
+  HostNameList names = HostNamesOf(hostDir);
+  if (!names) return std::nullopt;
+  // Every DOS name with this extension comes from these host names, and
+  // none of the others can clash with one: what they get here is what the
+  // whole directory gives them.
+  std::vector<std::string> some;
+  for (const std::string& n : *names)
+    if (DosExtension(n) == extension) some.push_back(n);
+  return DosNamesFrom(some);
 }
 
 bool HasEntry(std::string_view hostDir, std::string_view hostName) {
@@ -287,9 +340,14 @@ std::optional<DosEntry> StatEntry(std::string_view hostDir, std::string_view hos
 }
 
 std::optional<std::vector<DosEntry>> ListDirectory(std::string_view hostDir, bool withDots,
-                                                   const std::function<bool(const DosName&)>& keep) {
-  DosNameList names = CachedDosNames(hostDir);
-  if (!names) return std::nullopt;
+                                                   const std::function<bool(const DosName&)>& keep,
+                                                   const std::optional<std::string>& extension) {
+  std::optional<std::vector<DosName>> some;
+  DosNameList all;
+  if (extension) some = DosNamesWithExtension(hostDir, *extension);
+  else all = CachedDosNames(hostDir);
+  if (!some && !all) return std::nullopt;
+  const std::vector<DosName>* names = some ? &*some : all.get();
   int dfd = open(std::string(hostDir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return std::nullopt;
   std::vector<DosEntry> out;

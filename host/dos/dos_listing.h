@@ -30,12 +30,22 @@ struct DosName {
 // HashedAlias; a clash of aliases falls back to numbering ~2, ~3, ...
 // Nothing when the directory cannot be read.
 std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir);
+// The same for a directory's host names as given.
+std::vector<DosName> DosNamesFrom(const std::vector<std::string>& hostNames);
+// Only the entries whose DOS name has this extension ("ZIP"; "" for
+// none), as DosNamesOf names them, without working out the others.
+std::optional<std::vector<DosName>> DosNamesWithExtension(std::string_view hostDir, std::string_view extension);
+
+using HostNameList = std::shared_ptr<const std::vector<std::string>>;
+// The host names of a directory (no "." and ".."), in no order, kept as
+// CachedDosNames keeps its names. Null when it cannot be read (errno).
+HostNameList HostNamesOf(std::string_view hostDir);
 
 using DosNameList = std::shared_ptr<const std::vector<DosName>>;
 // DosNamesOf, kept for the rest of the process and read again once the
-// directory's modification or change time moves. A directory changed in
-// the last few seconds is read anew each time, as its times may not show
-// a change yet. Null when it cannot be read.
+// directory's modification or change time moves. A directory changed
+// just before it was read is read anew each time, as its times may not
+// show a later change yet. Null when it cannot be read.
 DosNameList CachedDosNames(std::string_view hostDir);
 // The kept names of a directory when they are still its names; else null
 // (nothing is read).
@@ -67,10 +77,12 @@ struct DosEntry {
 std::optional<DosEntry> StatEntry(std::string_view hostDir, std::string_view hostName);
 // The entries of a directory as DOS sees it, in DosNamesOf order, with "."
 // and ".." first when `withDots`: those `keep` accepts by name (all when
-// it is empty), each stat'ed only once accepted. Nothing when the
-// directory cannot be read.
+// it is empty), each stat'ed only once accepted; with `extension`, only
+// names of that DOS extension are looked at. Nothing when the directory
+// cannot be read.
 std::optional<std::vector<DosEntry>> ListDirectory(std::string_view hostDir, bool withDots,
-                                                   const std::function<bool(const DosName&)>& keep = {});
+                                                   const std::function<bool(const DosName&)>& keep = {},
+                                                   const std::optional<std::string>& extension = std::nullopt);
 
 // Local time as DOS stores it: time = hour<<11 | minute<<5 | seconds/2,
 // date = (year-1980)<<9 | month<<5 | day; clamped to 1980-2107.

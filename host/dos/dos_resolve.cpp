@@ -2,7 +2,6 @@
 
 #include "host/dos/dos_resolve.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -102,20 +101,13 @@ std::string LowerDos(std::string_view s) {
   return out;
 }
 
-// The host names of a directory equal to `part` ignoring case, from the
-// kept listing when it is current, else from one pass of readdir.
+// The host names of a directory equal to `part` ignoring case.
 std::optional<std::vector<std::string>> CaselessMatches(const std::string& dir, std::string_view part) {
+  HostNameList names = HostNamesOf(dir);
+  if (!names) return std::nullopt;
   std::vector<std::string> found;
-  if (DosNameList known = KnownDosNames(dir)) {
-    for (const DosName& n : *known)
-      if (SameIgnoringCase(n.host, part)) found.push_back(n.host);
-    return found;
-  }
-  DIR* d = opendir(dir.c_str());
-  if (!d) return std::nullopt;
-  while (dirent* e = readdir(d))
-    if (SameIgnoringCase(e->d_name, part)) found.emplace_back(e->d_name);
-  closedir(d);
+  for (const std::string& n : *names)
+    if (SameIgnoringCase(n, part)) found.push_back(n);
   return found;
 }
 

@@ -122,9 +122,10 @@ void FindFirst(Machine& m, CpuRegs& r) {
   } else {
     const std::string fcb = FcbForm(p.pattern);
     const bool archives = IsArchiveSearch(p.pattern);
-    auto list = ListDirectory(p.hostDir, !p.place.path.empty(), [&](const DosName& n) {
-      return FcbMatch(fcb, n.dos) && (!archives || IsArchiveName(n.host));
-    });
+    auto list = ListDirectory(
+        p.hostDir, !p.place.path.empty(),
+        [&](const DosName& n) { return FcbMatch(fcb, n.dos) && (!archives || IsArchiveName(n.host)); },
+        FixedExtension(fcb));
     if (!list) return Fail(r, DosError::PathNotFound);
     for (DosEntry& e : *list)
       if (AttributeMatches(e.attribute, r.cx)) s.entries.push_back(std::move(e));
