@@ -41,7 +41,9 @@ TEST(SaveSettings, ALinkedFileIsReplacedWhereItLiesAndKeepsItsModeAndOwner) {
   rig.dir.Write("kept/vor.cfg", kOld);
   fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
   const bool root = geteuid() == 0;
-  if (root) ASSERT_EQ(chown(real.c_str(), 65534, 65534), 0);
+  if (root) {
+    ASSERT_EQ(chown(real.c_str(), 65534, 65534), 0);
+  }
   fs::create_symlink("kept/vor.cfg", rig.dir.path() / "VOR.CFG");
   rig.settings() = Settings{"No", "", "No", "", "", "", "Yes", "Yes", ""};
   SaveSettings(rig.vor);
@@ -51,7 +53,9 @@ TEST(SaveSettings, ALinkedFileIsReplacedWhereItLiesAndKeepsItsModeAndOwner) {
   EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   struct stat st;
   ASSERT_EQ(stat(real.c_str(), &st), 0);
-  if (root) EXPECT_EQ(st.st_uid, 65534u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(elsewhere)) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"vor.cfg"});
