@@ -117,9 +117,10 @@ std::optional<std::vector<std::string>> CaselessMatches(const std::string& dir, 
 // and its lower-case spelling, which needs search permission only; the
 // directory is read only when none of them is there, for a spelling in
 // mixed case. (A mixed-case twin of a lower-case name found this way is
-// not looked for.) `err` is the errno of a directory that had to be read
-// and could not be.
-std::optional<DosName> LookUp(const std::string& dir, std::string_view part, int& err) {
+// not looked for.) `ownNew` skips that read for a plain name: see
+// ResolveToMake. `err` is the errno of a directory that had to be read and
+// could not be.
+std::optional<DosName> LookUp(const std::string& dir, std::string_view part, int& err, bool ownNew = false) {
   if (part.find('~') != std::string_view::npos) {
     DosNameList names = CachedDosNames(dir);
     if (!names) {
@@ -135,6 +136,7 @@ std::optional<DosName> LookUp(const std::string& dir, std::string_view part, int
   };
   for (const std::string& spelling : {up, std::string(part), LowerDos(part)})
     if (HasEntry(dir, spelling)) return named(spelling);
+  if (ownNew && CutTo83(part) == up) return std::nullopt;
   auto caseless = CaselessMatches(dir, part);
   if (!caseless) {
     err = errno;
@@ -195,7 +197,7 @@ PathStatus WalkDirs(const Parsed& p, std::size_t count, Walk& w) {
   return PathStatus::Ok;
 }
 
-ResolvedPath ResolveImpl(const Drives& drives, std::string_view dosPath, bool forCreate) {
+ResolvedPath ResolveImpl(const Drives& drives, std::string_view dosPath, bool forCreate, bool ownNew = false) {
   ResolvedPath r;
   if (DropTrailingBlanks(dosPath).empty()) {
     r.status = PathStatus::BadName;
@@ -233,7 +235,7 @@ ResolvedPath ResolveImpl(const Drives& drives, std::string_view dosPath, bool fo
   }
   r.hostDir = w.HostPath();
   int err = 0;
-  auto n = LookUp(r.hostDir, last, err);
+  auto n = LookUp(r.hostDir, last, err, ownNew);
   if (!n && err) {
     r.hostErrno = err;
     r.status = PathStatus::PathNotFound;
@@ -271,6 +273,10 @@ ResolvedPath Resolve(const Drives& drives, std::string_view dosPath) { return Re
 
 ResolvedPath ResolveForCreate(const Drives& drives, std::string_view dosPath) {
   return ResolveImpl(drives, dosPath, true);
+}
+
+ResolvedPath ResolveToMake(const Drives& drives, std::string_view dosPath) {
+  return ResolveImpl(drives, dosPath, true, true);
 }
 
 ResolvedPattern ResolvePattern(const Drives& drives, std::string_view dosPath) {
