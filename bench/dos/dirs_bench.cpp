@@ -1,8 +1,9 @@
-// PKZIP's run and VOR's work per archive, and VOR's start-up, in a
+// PKZIP's and PKUNZIP's runs and VOR's work per archive, and VOR's start-up, in a
 // directory that holds 0, 10,000 and 100,000 other files beside its
 // archives: the figures should not grow with the other files. Each
 // directory is new to the process, so nothing of it is known beforehand.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control/load_settings.h"
@@ -60,19 +62,25 @@ int Run(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // Quiet, as the passes run the tools with "> NUL".
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
   pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (spawned != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 struct Figures {
-  double pkzip = 0, vor = 0, startup = 0;
+  double pkzip = 0, pkunzip = 0, vor = 0, startup = 0;
 };
 
 Figures Measure(const fs::path& root, const fs::path& dir, const fs::path& sample, int others,
-                const std::string& pkzip) {
+                const std::string& pkzip, const std::string& pkunzip) {
   fs::create_directories(dir);
   for (int i = 0; i < others; ++i) std::ofstream(dir / ("upload " + std::to_string(100000 + i) + ".txt"));
   std::vector<std::string> list(kArchives + 1);
@@ -86,6 +94,8 @@ Figures Measure(const fs::path& root, const fs::path& dir, const fs::path& sampl
   const vor::Settings settings{"Yes", "COMMENT.TXT", "Yes", "Yes", "Yes", "No", "No", "Yes", ""};
   WriteFile(dir / "VOR.CFG", vor::SettingsFileBytes(settings));
   fs::current_path(dir);
+  // A directory VOR starts in has stood a while: not changed this instant.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::string dosDir = "C:\\" + dir.lexically_relative(root).string();
 
   vor::Trap trap;
@@ -116,6 +126,16 @@ Figures Measure(const fs::path& root, const fs::path& dir, const fs::path& sampl
       throw std::runtime_error("PKZIP failed");
   f.pkzip = Ms(t) / kArchives;
 
+  // PKUNZIP alone, as the scan pass runs it: into a directory it makes,
+  // removed after each archive.
+  t = Clock::now();
+  for (int i = 1; i <= kArchives; ++i) {
+    if (Run({pkunzip, "-dq", list[i].substr(0, list[i].find(' ')), "VRO-DIR"}) != 0)
+      throw std::runtime_error("PKUNZIP failed");
+    fs::remove_all(dir / "VRO-DIR");
+  }
+  f.pkunzip = Ms(t) / kArchives;
+
   // VOR's whole work: both passes through the interpreter and the tools.
   t = Clock::now();
   vor::StampZips(vor, dosDir, list, kArchives);
@@ -144,17 +164,18 @@ int main() {
   setenv("VOR_SCAN_DB", sigs.c_str(), 1);
   vor::host::ReloadDrives();
   const std::string pkzip = VOR_PKZIP_PATH;
+  const std::string pkunzip = VOR_PKUNZIP_PATH;
 
   std::printf("%d archives beside N other files; ms\n", kArchives);
-  std::printf("%-10s %14s %16s %12s\n", "N", "PKZIP/archive", "VOR/archive", "start-up");
+  std::printf("%-10s %14s %16s %16s %12s\n", "N", "PKZIP/archive", "PKUNZIP/archive", "VOR/archive", "start-up");
   std::vector<Figures> all;
   for (int others : {0, 10000, 100000}) {
-    Figures f = Measure(root, root / ("D" + std::to_string(others)), sample, others, pkzip);
+    Figures f = Measure(root, root / ("D" + std::to_string(others)), sample, others, pkzip, pkunzip);
     all.push_back(f);
-    std::printf("%-10d %14.1f %16.1f %12.1f\n", others, f.pkzip, f.vor, f.startup);
+    std::printf("%-10d %14.1f %16.1f %16.1f %12.1f\n", others, f.pkzip, f.pkunzip, f.vor, f.startup);
   }
-  std::printf("%-10s %13.2fx %15.2fx %11.2fx\n", "100k / 0", all[2].pkzip / all[0].pkzip, all[2].vor / all[0].vor,
-              all[2].startup / all[0].startup);
+  std::printf("%-10s %13.2fx %15.2fx %15.2fx %11.2fx\n", "100k / 0", all[2].pkzip / all[0].pkzip,
+              all[2].pkunzip / all[0].pkunzip, all[2].vor / all[0].vor, all[2].startup / all[0].startup);
   std::error_code ec;
   fs::current_path("/", ec);
   fs::remove_all(root, ec);

@@ -73,12 +73,10 @@ int main() {
   for (bool longNames : {false, true}) {
     std::string sub = longNames ? "LONG" : "PLAIN";
     Fill(root / sub, n, longNames);
-    auto row = [&](const char* walk) {
+    auto row = [&](const char* walk, int rounds) {
       double rd = 1e9, zip = 1e9, all = 1e9;
       long cz = 0, ca = 0;
-      // The first walk of a directory reads it; the kept listing serves
-      // the later ones. The best of three of each.
-      for (int round = 0; round < 3; ++round) {
+      for (int round = 0; round < rounds; ++round) {
         rd = std::min(rd, ReaddirPass(root / sub));
         zip = std::min(zip, SearchWalk("C:\\" + sub + "\\*.ZIP", cz));
         all = std::min(all, SearchWalk("C:\\" + sub + "\\*.*", ca));
@@ -86,10 +84,12 @@ int main() {
       std::printf("%-14s %-6s %9.2f %10.2f %6.2fx %10.2f %6.2fx   (%ld / %ld found)\n",
                   longNames ? "long" : "8.3", walk, rd, zip, zip / rd, all, all / rd, cz, ca);
     };
-    row("first");
-    // A directory changed in the last seconds is read anew on each walk.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
-    row("kept");
+    // The first walks read the directory, each anew while it has only
+    // just changed; once it has stood a moment, the names read are kept
+    // and serve later walks. The best of three of those.
+    row("first", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    row("kept", 3);
   }
   if (chdir("/") != 0) return 1;
   fs::remove_all(root);

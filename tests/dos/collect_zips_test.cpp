@@ -141,7 +141,7 @@ TEST_F(CollectZipsTest, TheTableGrowsPastAThousandAndEveryArchiveIsListed) {
 
 TEST_F(CollectZipsTest, TheCountStopsAtTheLargestSixteenBitNumber) {
   // Empty files will do: only the names count here.
-  for (int i = 0; i < 65537; ++i) std::ofstream(zips / ("Z" + std::to_string(1000000 + i) + ".ZIP"));
+  for (int i = 0; i < 65540; ++i) std::ofstream(zips / ("Z" + std::to_string(1000000 + i) + ".ZIP"));
   std::string dir = "C:\\ZIPS";
   ASSERT_TRUE(Collect(dir));
   EXPECT_EQ(count, 65535);
