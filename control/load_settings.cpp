@@ -82,9 +82,7 @@ void LoadSettings(Vor& vor) {
   // delete; an empty one, as a run's leftover, is taken.
   trap.Step([&] {
     const std::string name = s.UseDefaultNull == "Yes" ? std::string(kDefaultNull) : s.AltNullFile;
-    if (auto size = files.SizeOf(name); size && *size > 0) Trap::Raise(Err::FileAlreadyExists);
-    files.Open(kNullOut, name, dos::FileMode::Append);
-    files.Close(kNullOut);
+    files.MakeWorkFile(name);
     vor.state.NullFile = name;
   });
 }

@@ -109,8 +109,6 @@ void FileTable::Rename(std::string_view fromDosName, std::string_view toDosName)
   Check(host::RenameDosFile(host::HostDrives(), fromDosName, toDosName));
 }
 
-std::optional<std::int64_t> FileTable::SizeOf(std::string_view dosName) const {
-  return host::DosFileSize(host::HostDrives(), dosName);
-}
+void FileTable::MakeWorkFile(std::string_view dosName) { Check(host::MakeWorkFile(host::HostDrives(), dosName)); }
 
 }  // namespace vor::dos

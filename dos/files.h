@@ -46,8 +46,9 @@ class FileTable {
   void RemoveDir(std::string_view dosName);
   // Renames a file over another in the same directory.
   void Rename(std::string_view fromDosName, std::string_view toDosName);
-  // The size of an existing file, or nothing when there is none.
-  std::optional<std::int64_t> SizeOf(std::string_view dosName) const;
+  // Makes the program's own empty work file, or takes an empty one as it
+  // is; one that holds data raises FileAlreadyExists and is left alone.
+  void MakeWorkFile(std::string_view dosName);
 
  private:
   struct Open_;

@@ -4,11 +4,13 @@
 // directory is new to the process, so nothing of it is known beforehand.
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -75,8 +77,19 @@ int Run(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// One pass of readdir over a directory: the floor of any listing of it.
+double ReaddirPass(const fs::path& dir) {
+  auto t = Clock::now();
+  DIR* d = opendir(dir.c_str());
+  if (!d) return 0;
+  while (readdir(d)) {
+  }
+  closedir(d);
+  return Ms(t);
+}
+
 struct Figures {
-  double pkzip = 0, pkunzip = 0, vor = 0, startup = 0;
+  double pkzip = 0, pkunzip = 0, vor = 0, startup = 0, readdir = 0;
 };
 
 Figures Measure(const fs::path& root, const fs::path& dir, const fs::path& sample, int others,
@@ -118,6 +131,8 @@ Figures Measure(const fs::path& root, const fs::path& dir, const fs::path& sampl
   vor::CollectZips(vor, work, found, count);
   f.startup = Ms(t);
   if (count != kArchives) throw std::runtime_error("archives not found");
+  f.readdir = 1e9;
+  for (int i = 0; i < 3; ++i) f.readdir = std::min(f.readdir, ReaddirPass(dir));
 
   // PKZIP alone, as the stamping pass runs it.
   t = Clock::now();
@@ -167,13 +182,17 @@ int main() {
   const std::string pkunzip = VOR_PKUNZIP_PATH;
 
   std::printf("%d archives beside N other files; ms\n", kArchives);
-  std::printf("%-10s %14s %16s %16s %12s\n", "N", "PKZIP/archive", "PKUNZIP/archive", "VOR/archive", "start-up");
+  std::printf("%-10s %14s %16s %16s %12s %10s\n", "N", "PKZIP/archive", "PKUNZIP/archive", "VOR/archive", "start-up",
+              "readdir");
   std::vector<Figures> all;
   for (int others : {0, 10000, 100000}) {
     Figures f = Measure(root, root / ("D" + std::to_string(others)), sample, others, pkzip, pkunzip);
     all.push_back(f);
-    std::printf("%-10d %14.1f %16.1f %16.1f %12.1f\n", others, f.pkzip, f.pkunzip, f.vor, f.startup);
+    std::printf("%-10d %14.1f %16.1f %16.1f %12.1f %10.1f\n", others, f.pkzip, f.pkunzip, f.vor, f.startup,
+                f.readdir);
   }
+  std::printf("start-up beside 100,000 others: %.2fx one readdir pass of that directory\n",
+              all[2].startup / all[2].readdir);
   std::printf("%-10s %13.2fx %15.2fx %15.2fx %11.2fx\n", "100k / 0", all[2].pkzip / all[0].pkzip,
               all[2].pkunzip / all[0].pkunzip, all[2].vor / all[0].vor, all[2].startup / all[0].startup);
   std::error_code ec;

@@ -240,12 +240,16 @@ Err RenameDosFile(const Drives& drives, std::string_view from, std::string_view 
   }
 }
 
-std::optional<std::int64_t> DosFileSize(const Drives& drives, std::string_view dosPath) {
-  ResolvedPath r = Resolve(drives, dosPath);
-  if (r.status != PathStatus::Ok || !r.exists) return std::nullopt;
+Err MakeWorkFile(const Drives& drives, std::string_view dosPath) {
+  ResolvedPath r = ResolveToMake(drives, dosPath);
+  if (Err e = ResolveError(r)) return e;
   struct stat st;
-  if (stat(r.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return st.st_size;
+  if (r.exists && stat(r.host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    return Err::FileAlreadyExists;
+  int fd = -1;
+  if (Err e = OpenHostForWriting(r.host, OpenHow::Append, fd)) return e;
+  close(fd);
+  return Err::None;
 }
 
 }  // namespace vor::host

@@ -54,8 +54,11 @@ Err MakeDosDir(const Drives& drives, std::string_view dosPath);
 // Renames a file, replacing `to` atomically when it exists (rename(2)).
 // A read-only target is not replaced (PathFileAccessError).
 Err RenameDosFile(const Drives& drives, std::string_view from, std::string_view to);
-// The size of an existing regular file (links followed).
-std::optional<std::int64_t> DosFileSize(const Drives& drives, std::string_view dosPath);
+// Makes the program's own empty work file (the null file) when missing,
+// and takes an empty one as it is; one that holds data (a link followed)
+// is not its own: FileAlreadyExists, and it is left alone. Looked up as
+// ResolveToMake does, so a large directory is not read for it.
+Err MakeWorkFile(const Drives& drives, std::string_view dosPath);
 
 // The numbered error for an errno of opening, creating or writing.
 Err OpenErrorCode(int err, bool creating);
