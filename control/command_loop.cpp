@@ -143,7 +143,7 @@ void SummaryAndExit(Vor& vor) {
               12, 1, Screen::PromptEnd::NextLineHidden);
   vor.trap.Arm(Handler::KillTrap);
   // The file this run created, whatever the settings name by now.
-  vor.trap.Step([&] { vor.files.Delete(st.NullFile); });
+  vor.trap.Step([&] { vor.files.DeleteWorkFile(st.NullFile); });
   s.SetColour(7, 0);
   for (int i = 0; i < 4; ++i) s.PrintLine();
   throw ProgramEnd{0};

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     StartUp(vor);
     // SIGTERM and SIGHUP take the null file with them, as the end of the
     // run would.
-    auto made = host::Resolve(host::HostDrives(), vor.state.NullFile);
+    auto made = host::ResolveToMake(host::HostDrives(), vor.state.NullFile);
     if (made.status == host::PathStatus::Ok && made.exists) {
       madeNull = made.host;
       console->SetSignalCleanupFile(made.host);

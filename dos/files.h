@@ -37,6 +37,8 @@ class FileTable {
 
   // Deletes the one file of exactly this name (no wildcards).
   void Delete(std::string_view dosName);
+  // Deletes a file MakeWorkFile made, found as it found it.
+  void DeleteWorkFile(std::string_view dosName);
   // Deletes every match of a wildcard pattern with attribute mask 0, one
   // after another: nothing matched is FileNotFound; a read-only file
   // stops it with PathFileAccessError.

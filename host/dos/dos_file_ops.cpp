@@ -139,13 +139,22 @@ Err WriteAll(int fd, std::string_view bytes) {
   return Err::DiskFull;
 }
 
-Err DeleteDosFile(const Drives& drives, std::string_view dosPath) {
-  ResolvedPath r = Resolve(drives, dosPath);
-  if (r.status != PathStatus::Ok || r.hostName.empty()) return Err::FileNotFound;
+namespace {
+
+Err DeleteResolved(const ResolvedPath& r) {
+  if (!r.exists || r.status != PathStatus::Ok || r.hostName.empty()) return Err::FileNotFound;
   struct stat st;
   if (lstat(r.host.c_str(), &st) != 0) return Err::FileNotFound;
   if (S_ISDIR(st.st_mode) || ReadOnly(st)) return Err::PathFileAccessError;
   return unlink(r.host.c_str()) == 0 ? Err::None : UnlinkCode(errno);
+}
+
+}  // namespace
+
+Err DeleteDosFile(const Drives& drives, std::string_view dosPath) { return DeleteResolved(Resolve(drives, dosPath)); }
+
+Err DeleteWorkFile(const Drives& drives, std::string_view dosPath) {
+  return DeleteResolved(ResolveToMake(drives, dosPath));
 }
 
 Err DeleteDosPattern(const Drives& drives, std::string_view dosPattern) {

@@ -41,6 +41,9 @@ Err WriteAll(int fd, std::string_view bytes);
 // missing name or path gives FileNotFound; a directory or a read-only
 // file PathFileAccessError.
 Err DeleteDosFile(const Drives& drives, std::string_view dosPath);
+// The same for a file MakeWorkFile made: never a mixed-case entry of the
+// same name, which is not the program's.
+Err DeleteWorkFile(const Drives& drives, std::string_view dosPath);
 // Deletes every file that matches a wildcard pattern, attribute mask 0
 // (no directories), one after another in DOS order. Nothing matched
 // (a missing path included) gives FileNotFound; a read-only file stops

@@ -73,6 +73,16 @@ TEST_F(Files, AWorkFileIsMadeOrTakenEmptyAndDataIsNeverTouched) {
   EXPECT_EQ(CodeOf([&] { files.MakeWorkFile("KEPT"); }), 75);  // a directory
   EXPECT_EQ(tmp_.Read("OWN.PRO"), "the user's");
   EXPECT_EQ(tmp_.Read("kept/target.txt"), "data");
+
+  // A mixed-case entry of the name is the user's: neither taken nor, once
+  // the program's own file is gone, deleted in its place.
+  tmp_.Write("Work.Pro", "the user's");
+  files.MakeWorkFile("WORK.PRO");
+  EXPECT_TRUE(fs::exists(tmp_.path() / "WORK.PRO"));
+  files.DeleteWorkFile("WORK.PRO");
+  EXPECT_FALSE(fs::exists(tmp_.path() / "WORK.PRO"));
+  EXPECT_EQ(CodeOf([&] { files.DeleteWorkFile("WORK.PRO"); }), 53);
+  EXPECT_EQ(tmp_.Read("Work.Pro"), "the user's");
 }
 
 TEST_F(Files, OpeningErrorsFromRealHostSituations) {
