@@ -11,7 +11,6 @@ namespace vor {
 
 namespace {
 constexpr int kConfigIn = 1;
-constexpr int kNullOut = 2;
 constexpr int kConfigOut = 3;
 constexpr std::string_view kConfigName = "VOR.CFG";
 constexpr std::string_view kDefaultNull = "VOR.PRO";
