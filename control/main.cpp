@@ -29,7 +29,7 @@ using namespace vor;
 bool StartRefused() {
   const std::string why = host::StartupRefusal(host::HostDrives());
   if (why.empty()) return false;
-  std::printf("%s\n", why.c_str());
+  std::fprintf(stderr, "%s\n", why.c_str());
   return true;
 }
 
@@ -46,7 +46,7 @@ std::unique_ptr<host::TerminalConsole> TakeTerminal() {
 // The null file start-up made, for every end but the designed one to delete.
 void RememberNullFile(const Vor& vor) {
   if (vor.state.NullFile.empty()) return;
-  const auto made = host::Resolve(host::HostDrives(), vor.state.NullFile);
+  const auto made = host::ResolveToMake(host::HostDrives(), vor.state.NullFile);
   if (made.status == host::PathStatus::Ok && made.exists) host::exit_cleanup::SetNullFile(made.host);
 }
 
