@@ -7,9 +7,9 @@
 #   signals  SIGTERM, SIGHUP and Ctrl-C at the command prompt, and
 #            SIGTERM while the DOS shell of command 4 runs
 #   fatal    a fatal stop: its report below the frame, whole
-#   unexpected  an exception of the library (no thread can be started
-#            for the listing of a large directory): the same as a fatal
-#            stop, with status 2
+#   unexpected  an exception of the library (no memory for the listing
+#            of a large directory): the same as a fatal stop, with
+#            status 2
 #   scan     SIGTERM and SIGHUP while a tool runs in the scan pass,
 #            Ctrl-C while an error box of the pass waits for a key, and a
 #            Ctrl-C during a tool, which ends the tool and not VOR
@@ -182,19 +182,17 @@ fatal)
   [ "$(row 26)$(row 27)" = "$report" ] || fail "the report below the frame: '$(row 26)' '$(row 27)'"
   ;;
 unexpected)
-  # Threads for the stat of a directory of 4,096 entries or more, under a
-  # limit of one process for the user: the listing cannot start them.
-  [ "$(id -u)" = 0 ] || { echo "needs root to run as user 65534"; exit 77; }
-  command -v setpriv >/dev/null && command -v prlimit >/dev/null || exit 77
+  # The listing of a directory of 200,000 entries under a data limit
+  # that the screen fits in but the listing does not: std::bad_alloc.
+  command -v prlimit >/dev/null || { echo "needs prlimit"; exit 77; }
   work="$tmp/MANY"
   small_archives "$work"
   config "$work" '"No","","No","No"' '"No","Yes","No","Yes"'
-  (cd "$work" && for i in $(seq 1 4100); do : > "F$i.TXT"; done)
-  chmod -R a+rwX "$tmp"
-  start_in_pane "$work" 30 "setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc=1 \"$vor\""
+  python3 -c 'import sys
+for i in range(200000): open("%s/F%06d.TXT" % (sys.argv[1], i), "w").close()' "$work"
+  start_in_pane "$work" 30 "prlimit --data=$((8 * 1024 * 1024)) \"$vor\""
   _tmux_until 20 test -e "$TMUX_DIR/status" || {
-    # A listing that needs no thread leaves nothing here to provoke.
-    if _tmux_shows "Awaiting Command"; then echo "SKIP: the listing started no thread"; exit 77; fi
+    if _tmux_shows "Awaiting Command"; then echo "SKIP: the listing fitted in the limit"; exit 77; fi
     give_up "VOR did not end"
   }
   check_below_frame 30 "" 1 "NEXT-LINE 2"
