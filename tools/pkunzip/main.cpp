@@ -59,7 +59,10 @@ int MakeTarget(const std::string& dos_dir, std::vector<fs::path>& made, std::str
   ends.push_back(dos_dir.size());
   std::optional<vor::tools::HostArg> dir;
   for (size_t end : ends) {
-    dir = vor::tools::ResolveArg(dos_dir.substr(0, end), error);
+    // Only the target itself is the tool's own: the directories on its way
+    // may be the user's, in any case.
+    const std::string part = dos_dir.substr(0, end);
+    dir = end == dos_dir.size() ? vor::tools::ResolveOwnDir(part, error) : vor::tools::ResolveArg(part, error);
     if (!dir) return -1;
     if (!dir->exists && mkdir(dir->host.c_str(), 0755) != 0) {
       error = std::string("cannot create it: ") + strerror(errno);
@@ -122,7 +125,7 @@ int main(int argc, char** argv) {
   std::vector<fs::path> made;
   std::string shown_dir = names.size() == 2 ? ShownName(names[1]) : ".";
   if (names.size() == 2) {
-    auto dir = vor::tools::ResolveArg(names[1], error);
+    auto dir = vor::tools::ResolveOwnDir(names[1], error);
     if (dir && dir->exists) {
       where = dir->host;
     } else {

@@ -4,8 +4,9 @@
 // Keys: q ends (status 0), x ends as after a fatal error (status 3),
 // h hides the cursor, v shows it, s hands the terminal to COMMAND and
 // takes it back, t sounds a tone of 18 ticks, p pauses a second; both
-// print how long they took; Ctrl-L empties the echo row. Every other key is echoed on row 23, a
-// character key as its code, a key without one as 0:scan code.
+// print how long they took; c empties the echo row. Every other key is
+// echoed on row 23, a character key as its code, a key without one as
+// 0:scan code.
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,9 @@
 #include <unistd.h>
 
 #include "control/trap.h"
+#include "host/exit/exit_cleanup.h"
+#include "host/exit/exit_signals.h"
+#include "host/exit/interrupted.h"
 #include "host/terminal/terminal_console.h"
 #include "screen/screen.h"
 
@@ -92,7 +96,7 @@ int Run(int argc, char** argv) {
   vor::host::TerminalConsole console;
   if (!nullFile.empty()) {
     std::ofstream(nullFile).flush();
-    console.SetSignalCleanupFile(nullFile);
+    vor::host::exit_cleanup::SetNullFile(nullFile);
   }
   vor::Trap trap;
   Screen s(console, trap);
@@ -118,7 +122,7 @@ int Run(int argc, char** argv) {
       const int rc = std::system(child.c_str());
       console.Resume(s.Model());
       Report(s, "child=" + std::to_string(rc));
-    } else if (key == "\x0c") {  // Ctrl-L: a clean echo row
+    } else if (key == "c") {  // a clean echo row
       echoCol = 7;
       s.SetColour(15, 0);
       s.Locate(23, echoCol);
@@ -153,6 +157,11 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
+  } catch (const vor::host::Interrupted& interrupted) {
+    // As VOR's entry point does: the console is back, now the clean-up.
+    vor::host::exit_signals::Unwound();
+    vor::host::exit_cleanup::ClearUp(true);
+    vor::host::exit_signals::DieBy(interrupted.signal);
   } catch (const std::exception& e) {
     // The console is gone by now: the report lands on the shell's screen.
     std::cerr << "terminal_driver: " << e.what() << "\n";
