@@ -151,13 +151,14 @@ def bench_scan(work):
 
 
 def bench_unzip_clashes(work, count=100_000, rounds=3):
-    """PKUNZIP where every name clashes after the 8.3 cut: half of one
-    8.3 name, half of names whose cut bases agree (SETUP000 to SETUP099)."""
+    """PKUNZIP where every name clashes after the 8.3 cut: half of them on
+    one 8.3 name, half in pairs (CL000123A and CL000123B) whose numbered
+    names share their cut bases."""
     print("PKUNZIP on {:,} names that clash after the 8.3 cut (medians of {} interleaved runs):".format(count, rounds))
     archive = os.path.join(work, "CLASH.ZIP")
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
         for i in range(count):
-            name = "Long File Name %06d.exe" % i if i % 2 else "Setup%06d.exe" % i
+            name = "Long File Name %06d.exe" % i if i % 2 else "Cl%06d%s.exe" % (i // 4, "ab"[i // 2 % 2])
             z.writestr(name, b"entry %d\r\n" % i)
     pkunzip = os.path.join(TOOLS, "PKUNZIP")
     steps = {"ours": [pkunzip, "-dq", "CLASH.ZIP", "OUTCLASH"], "unzip": ["unzip", "-qo", "CLASH.ZIP", "-d", "OUTCLASH"]}
