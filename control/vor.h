@@ -18,10 +18,24 @@ namespace dos {
 class FileTable;
 }
 class CommandRunner;
+class RunScanEngine;
+class ScanPassWatch;
 
 // Ends the program with an exit status; caught by the entry point.
 struct ProgramEnd {
   int status;
+};
+
+// What the processing run found for one archive: a command of its that
+// was not run or failed, and an infection that SCAN reported.
+struct ArchiveResult {
+  bool failed = false;
+  bool infected = false;
+  ArchiveResult& operator|=(const ArchiveResult& more) {
+    failed |= more.failed;
+    infected |= more.infected;
+    return *this;
+  }
 };
 
 struct VorState {
@@ -37,6 +51,13 @@ struct VorState {
   // The table grows past 1000 as needed; ZipCount stays 16-bit.
   std::vector<std::string> ZipList = std::vector<std::string>(1001);
   std::uint16_t ZipCount = 0;
+  // The processing run's findings by slot, as ZipList was when it began.
+  std::vector<ArchiveResult> Results;
+
+  ArchiveResult& ResultOf(std::size_t slot) {
+    if (Results.size() <= slot) Results.resize(slot + 1);
+    return Results[slot];
+  }
 };
 
 struct Vor {
@@ -45,6 +66,9 @@ struct Vor {
   dos::FileTable& files;
   CommandRunner& runner;
   VorState state;
+  // The host's part in a processing run; none where nothing needs it.
+  RunScanEngine* scanEngine = nullptr;
+  ScanPassWatch* passWatch = nullptr;
 };
 
 }  // namespace vor

@@ -71,10 +71,10 @@ std::vector<std::string> MakeArchives(const fs::path& work, const fs::path& stag
 class CountingRunner : public vor::CommandRunner {
  public:
   explicit CountingRunner(vor::CommandRunner& inner) : inner_(inner) {}
-  void Start(const std::string& tail) override {
+  int Start(const std::string& tail) override {
     const std::string program = tail.substr(3, tail.find(' ', 3) - 3);
     ++counts[program];
-    inner_.Start(tail);
+    return inner_.Start(tail);
   }
   std::map<std::string, int> counts;
 
