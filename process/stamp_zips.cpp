@@ -56,6 +56,13 @@ void ShowProcessing(Screen& s) {
   s.Print(kProcessing);
 }
 
+void ShowProcessingAgain(Screen& s) {
+  s.Locate(StatusField, CursorShow::Hidden);
+  s.SetColour(12, 1);
+  s.Print(StatusField.Blanks());
+  ShowProcessing(s);
+}
+
 // The main screen as it stood before the command, painted again.
 void Repaint(Vor& vor, const std::string& directory, std::uint16_t ZipCount, Panel& panel) {
   Screen& s = vor.screen;
@@ -63,7 +70,7 @@ void Repaint(Vor& vor, const std::string& directory, std::uint16_t ZipCount, Pan
   s.Locate(ZipCountField, CursorShow::Hidden);
   s.SetColour(12, 1);
   s.PrintNumber(ZipCount);
-  ShowProcessing(s);
+  ShowProcessingAgain(s);
   BlankFields(s);
   s.Locate(CurrentFileField, CursorShow::Hidden);
   s.SetColour(14, 1);
@@ -93,14 +100,10 @@ CommandResult RunPkzip(Vor& vor, const std::string& command, const std::string& 
   const CommandResult result = RunCommand(vor, command);
   // A command that was not run has shown its box, which stays.
   if (!result.ran || s.Model().cells == before.cells) return result;
-  if (LeftStatusLine(before, s.Model())) {
+  if (LeftStatusLine(before, s.Model()))
     Repaint(vor, directory, ZipCount, panel);
-  } else {
-    s.Locate(StatusField, CursorShow::Hidden);
-    s.SetColour(12, 1);
-    s.Print(StatusField.Blanks());
-    ShowProcessing(s);
-  }
+  else
+    ShowProcessingAgain(s);
   return result;
 }
 
