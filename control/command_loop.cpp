@@ -46,7 +46,7 @@ void StartUp(Vor& vor) {
   vor.screen.ClearScreen();
   vor.trap.Arm(Handler::ErrorTrap);
   LoadSettings(vor);
-  vor.trap.Step([&] { vor.state.TempDirName = "\\VRO-DIR"; });
+  vor.trap.Step([&] { vor.state.TempDirName = kTempDirName; });
 }
 
 void RefreshMain(Vor& vor) {

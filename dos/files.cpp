@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "control/trap.h"
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_resolve.h"
 #include "host/dos/host_file.h"
 
 namespace vor::dos {

@@ -16,10 +16,6 @@ namespace vor {
 
 namespace {
 
-// TempPath is cleared away with everything in it after each archive, so
-// it must never come out as the current directory itself.
-constexpr const char* kTempDirName = "\\VRO-DIR";
-
 // The file number the report's heading lines are written through.
 constexpr int kReportFile = 1;
 

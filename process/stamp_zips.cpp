@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_names.h"
 #include "process/passes.h"
 #include "process/run_command.h"
 #include "process/zip_name.h"

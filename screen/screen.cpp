@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "host/dos/dos_names.h"
+
 namespace vor {
 
 namespace {
@@ -122,7 +124,7 @@ std::string Screen::AskYesNo() {
       console_.WaitForInput(Console::kNoDeadline);
       continue;
     }
-    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] -= 'a' - 'A';
+    if (key.size() == 1) key = host::UpperDos(key);
     if (key == "Y" || key == "\r") return "Yes";
     if (key == "N") return "No";
   }
@@ -162,9 +164,7 @@ std::string Screen::AskFileName() {
   const size_t first = line.find_first_not_of(' ');
   if (first == std::string::npos) return "";
   line = line.substr(first, line.find_last_not_of(' ') - first + 1);
-  for (char& ch : line)
-    if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
-  return line;
+  return host::UpperDos(line);
 }
 
 void Screen::HitAnyKey(std::string_view leadIn, std::string_view closing, int arrowColour,

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_resolve.h"
 
 namespace vor::host {
 

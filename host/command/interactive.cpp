@@ -11,27 +11,16 @@
 #include <string_view>
 
 #include "host/child/child_process.h"
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_names.h"
+#include "host/dos/dos_resolve.h"
+#include "host/write_fully.h"
 
 namespace vor::command {
 
 namespace {
 
-void Write(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-  return out;
-}
+void Write(std::string_view text) { host::WriteFully(STDOUT_FILENO, text); }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -48,7 +37,7 @@ std::string CurrentDirText() {
 // The argument of a CD or CHDIR line ("" for none); nothing for any other
 // line. As in DOS the name may follow without a blank: "CD\", "CD..".
 std::optional<std::string_view> ChangeDirArgument(std::string_view line) {
-  const std::string upper = Upper(line);
+  const std::string upper = host::UpperDos(line);
   for (std::string_view verb : {"CHDIR", "CD"}) {
     if (!std::string_view(upper).starts_with(verb)) continue;
     std::string_view rest = line.substr(verb.size());
@@ -60,7 +49,7 @@ std::optional<std::string_view> ChangeDirArgument(std::string_view line) {
 }
 
 bool IsExit(std::string_view line) {
-  const std::string word = Upper(line.substr(0, line.find_first_of(" \t")));
+  const std::string word = host::UpperDos(line.substr(0, line.find_first_of(" \t")));
   return word == "EXIT";
 }
 

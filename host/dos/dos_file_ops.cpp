@@ -9,7 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_listing.h"
+#include "host/dos/dos_names.h"
+#include "host/dos/dos_resolve.h"
+#include "host/write_fully.h"
 
 namespace vor::host {
 
@@ -119,18 +123,11 @@ Err OpenDosFile(const Drives& drives, std::string_view dosPath, OpenHow how, Ope
 }
 
 Err WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (errno == EBADF) return Err::BadFileNameOrNumber;
-      if (errno == EIO) return Err::DeviceIOError;
-      return Err::DiskFull;
-    }
-    if (n == 0) return Err::DiskFull;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return Err::None;
+  const int err = WriteFully(fd, bytes);
+  if (err == 0) return Err::None;
+  if (err == EBADF) return Err::BadFileNameOrNumber;
+  if (err == EIO) return Err::DeviceIOError;
+  return Err::DiskFull;
 }
 
 Err DeleteDosFile(const Drives& drives, std::string_view dosPath) {

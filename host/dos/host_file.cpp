@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_file_ops.h"
+#include "host/dos/dos_resolve.h"
 
 namespace vor::host {
 

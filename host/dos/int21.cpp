@@ -4,7 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_listing.h"
+#include "host/dos/dos_names.h"
+#include "host/dos/dos_resolve.h"
 
 namespace vor::host {
 
@@ -69,24 +72,6 @@ bool AttributeMatches(std::uint8_t attribute, std::uint16_t mask) {
   return (attribute & 0x1E & ~mask) == 0;
 }
 
-std::string FcbPattern(std::string_view pattern) {
-  std::string out(11, ' ');
-  std::size_t dot = pattern.find('.');
-  auto fill = [&](std::string_view part, std::size_t at, std::size_t width) {
-    for (std::size_t i = 0; i < part.size() && i < width; ++i) {
-      if (part[i] == '*') {
-        for (std::size_t j = i; j < width; ++j) out[at + j] = '?';
-        return;
-      }
-      char c = part[i];
-      out[at + i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-    }
-  };
-  fill(pattern.substr(0, dot), 0, 8);
-  if (dot != std::string_view::npos) fill(pattern.substr(dot + 1), 8, 3);
-  return out;
-}
-
 // Writes the entry behind the reserved bytes of the transfer area.
 void FillFound(char* dta, const DosEntry& e) {
   dta[21] = char(e.attribute);
@@ -139,7 +124,7 @@ void FindFirst(Machine& m, CpuRegs& r) {
   if (m.nextId == 0) m.nextId = 1;
   m.searches.emplace(id, std::move(s));
   dta[0] = char(p.place.drive - 'A' + 1);
-  std::string fcb = FcbPattern(p.pattern);
+  std::string fcb = FcbForm(p.pattern);
   for (int i = 0; i < 11; ++i) dta[1 + i] = fcb[i];
   dta[12] = char(r.cx & 0xFF);
   Put32(dta + 13, id);

@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_names.h"
 #include "screen/main_screen.h"
 #include "tests/support/expected_screen.h"
 #include "tests/support/scoped_drive.h"

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "dos/dos_regs.h"
+#include "host/dos/dos_names.h"
 #include "host/dos/int21.h"
 #include "tests/support/drive_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
 #include "tests/process/pass_fixture.h"
 #include "tests/support/scoped_drive.h"
 #include "tests/support/temp_dir.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
 #include "tests/support/scoped_drive.h"
 #include "tests/support/temp_dir.h"
 

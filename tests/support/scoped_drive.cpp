@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
 
 namespace vor::testing {
 

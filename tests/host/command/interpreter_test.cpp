@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_names.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 

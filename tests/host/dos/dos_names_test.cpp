@@ -2,7 +2,8 @@
 
 #include <fstream>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_listing.h"
+#include "host/dos/dos_names.h"
 #include "tests/support/drive_fixture.h"
 
 namespace vor::host {

@@ -3,7 +3,10 @@
 
 #include <filesystem>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_listing.h"
+#include "host/dos/dos_names.h"
+#include "host/dos/dos_resolve.h"
 #include "tests/support/drive_fixture.h"
 
 namespace vor::host {

@@ -2,7 +2,7 @@
 // the archives and the count) in a directory of 1,000 archives among
 // 100,000 files, and `ls` of the same directory in the same run.
 //
-// Usage: bench_refresh_main [files [archives [repeats]]]
+// Usage: screens_bench [files [archives [repeats]]]
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@
 #include "dos/collect_zips.h"
 #include "dos/current_dir.h"
 #include "dos/files.h"
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
 #include "process/command_runner.h"
 #include "screen/console.h"
 #include "screen/main_screen.h"
