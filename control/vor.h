@@ -19,7 +19,6 @@ class FileTable;
 }
 class CommandRunner;
 class RunScanEngine;
-class ScanPassWatch;
 
 // Ends the program with an exit status; caught by the entry point.
 struct ProgramEnd {
@@ -71,9 +70,8 @@ struct Vor {
   dos::FileTable& files;
   CommandRunner& runner;
   VorState state;
-  // The host's part in a processing run; none where nothing needs it.
+  // The run's scan engine, started by the host; none in most tests.
   RunScanEngine* scanEngine = nullptr;
-  ScanPassWatch* passWatch = nullptr;
 };
 
 }  // namespace vor

@@ -9,7 +9,6 @@
 #include "process/passes.h"
 #include "process/run_command.h"
 #include "process/scan_engine.h"
-#include "process/scan_pass_watch.h"
 #include "process/zip_name.h"
 
 namespace vor {
@@ -26,18 +25,17 @@ std::string JoinTempPath(const std::string& directory, const std::string& tempDi
   return directory + dirName;
 }
 
-enum class Place { Missing, Directory, Other };
-
-// What stands at `path`. A search never follows a link, so a link shows
-// as a file, whatever it points to.
-Place PlaceOf(const std::string& path) {
+// Whether something other than a plain directory stands at `path`. A
+// search never follows a link, so a link shows as a file, whatever it
+// points to.
+bool HoldsOtherThanADirectory(const std::string& path) {
   dos::DtaText dta;
   std::int16_t done = 0;
   dos::FindFirst(path, dta, done);
-  if (done != 0) return Place::Missing;
+  if (done != 0) return false;
   dos::DirEntry entry;
   dos::ParseDta(dta, entry);
-  return (entry.Attribute & 16) ? Place::Directory : Place::Other;
+  return (entry.Attribute & 16) == 0;
 }
 
 // The archive's heading in the report, ahead of SCAN's lines for it: one
@@ -99,12 +97,8 @@ void ScanZips(Vor& vor, const std::string& directory, const std::vector<std::str
 
   // Anything but a plain directory at TempPath (a link above all) would
   // take the extraction, and the clean-up after it, somewhere else.
-  const Place place = PlaceOf(tempPath);
-  const bool refused = place == Place::Other;
-  if (refused)
-    vor.trap.Step([] { Trap::Raise(Err::FileAlreadyExists); });
-  else if (vor.passWatch)
-    vor.passWatch->PassBegan(tempPath, place == Place::Directory);
+  const bool refused = HoldsOtherThanADirectory(tempPath);
+  if (refused) vor.trap.Step([] { Trap::Raise(Err::FileAlreadyExists); });
 
   for (std::size_t i = 1; i <= ZipCount && i < ZipList.size(); ++i) {
     const std::string name = ZipName(ZipList[i]);
@@ -129,7 +123,6 @@ void ScanZips(Vor& vor, const std::string& directory, const std::vector<std::str
     if (vor.state.settings.AllowSound == "Yes") s.Beep();
     result |= ScanTree(vor, tempPath);
   }
-  if (!refused && vor.passWatch) vor.passWatch->PassEnded();
   // Its memory is the user's again before the final wait.
   if (vor.scanEngine) vor.scanEngine->Stop();
 

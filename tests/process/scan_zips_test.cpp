@@ -9,7 +9,6 @@
 
 #include "process/passes.h"
 #include "process/scan_engine.h"
-#include "process/scan_pass_watch.h"
 #include "tests/process/tree_fixture.h"
 #include "tests/support/child_process.h"
 
@@ -304,16 +303,12 @@ TEST_F(ReportTest, AWriteThatFailsLeavesTheFileClosedForTheNextArchive) {
   EXPECT_EQ(report, "61 61 4");
 }
 
-// The host's side of the pass, noted in order.
-struct Noting : RunScanEngine, ScanPassWatch {
+// The run's scan engine, noted among the commands.
+struct Noting : RunScanEngine {
   std::vector<std::string>& log;
   explicit Noting(std::vector<std::string>& l) : log(l) {}
   void Start() override { log.push_back("engine start"); }
   void Stop() override { log.push_back("engine stop"); }
-  void PassBegan(const std::string& tempPath, bool existed) override {
-    log.push_back("began " + tempPath + (existed ? " existed" : " new"));
-  }
-  void PassEnded() override { log.push_back("ended"); }
 };
 
 TEST_F(ScanZipsTest, TempPathMustBeAPlainDirectoryOrNothing) {
@@ -347,9 +342,8 @@ TEST_F(ScanZipsTest, TempPathMustBeAPlainDirectoryOrNothing) {
     errors.clear();
     vor.state.Results.clear();
     std::vector<std::string> log;
-    Noting host(log);
-    vor.passWatch = &host;
-    vor.scanEngine = &host;
+    Noting engine(log);
+    vor.scanEngine = &engine;
     runner.onStart = [&](const std::string& tail) {
       log.push_back(tail.substr(3, tail.find(' ', 3) - 3));
       if (tail.rfind("/C PKUNZIP", 0) == 0) drive.Write(top + "/FILE.COM", "x");
@@ -368,14 +362,10 @@ TEST_F(ScanZipsTest, TempPathMustBeAPlainDirectoryOrNothing) {
       }
     } else {
       EXPECT_TRUE(errors.empty());
-      const std::string began =
-          std::string("began C:\\WORK\\VRO-DIR ") + (std::string(c.what) == "missing" ? "new" : "existed");
-      EXPECT_EQ(log, (std::vector<std::string>{began, "PKUNZIP", "SCAN", "PKUNZIP", "SCAN", "ended",
-                                               "engine stop"}));
+      EXPECT_EQ(log, (std::vector<std::string>{"PKUNZIP", "SCAN", "PKUNZIP", "SCAN", "engine stop"}));
       for (int i : {1, 2}) EXPECT_FALSE(vor.state.Results.at(i).failed) << i;
       EXPECT_FALSE(Exists("WORK/VRO-DIR"));
     }
-    vor.passWatch = nullptr;
     vor.scanEngine = nullptr;
   }
 }
