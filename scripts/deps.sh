@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libncurses-dev libzip-dev libarchive-dev libclamav-dev
   googletest libgtest-dev
-  tmux zip unzip clamav clamav-daemon
+  tmux zip unzip clamav clamav-daemon clamdscan
   clang libclang-rt-14-dev
   util-linux
 )
