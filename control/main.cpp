@@ -10,6 +10,7 @@
 #include "dos/files.h"
 #include "host/dos/dos_drives.h"
 #include "host/dos/dos_resolve.h"
+#include "host/scan_daemon/host_scan_engine.h"
 #include "host/terminal/terminal_console.h"
 #include "process/interpreter_runner.h"
 
@@ -37,7 +38,10 @@ int main() {
   Screen screen(*console, trap);
   dos::FileTable files;
   InterpreterRunner runner(screen);
+  // The run's scan daemon, if one was started, stops when main returns.
+  host::HostScanEngine scanEngine;
   Vor vor{trap, screen, files, runner, {}};
+  vor.scanEngine = &scanEngine;
   InstallTraps(vor);
 
   try {
