@@ -63,11 +63,30 @@ row, text, end = sys.stdin.read().rstrip("\n"), sys.argv[1], int(sys.argv[2])
 sys.exit(0 if row[9:9 + len(text)] == text and row.find("\u00ab") == end - 1 else 1)' "$1" "${2:-79}"
 }
 
+# The run's scan daemon keeps its private directory under TMPDIR. Its log
+# goes with it when it stops, so a hard link keeps what it logged.
+dtmp="$tmp/daemon-tmp"
+mkdir -p "$dtmp"
+keep_daemon_log() {  # FILE: in the background until the log is linked there
+  (
+    for _ in $(seq 600); do
+      for log in "$dtmp"/vor-clamd-*/clamd.log; do
+        [ -e "$log" ] && ln "$log" "$1" 2>/dev/null && exit 0
+      done
+      sleep 0.05
+    done
+  ) &
+}
+daemon_gone() {  # nothing of the run's daemon is left
+  [ -z "$(ls -A "$dtmp")" ] || fail "left in the daemon's TMPDIR: $(ls -A "$dtmp")"
+  ! pgrep -f "$dtmp/vor-clamd" >/dev/null || fail "a daemon of the run is still running: $(pgrep -af "$dtmp/vor-clamd")"
+}
+
 bells="$tmp/bells"
 start_vor() {  # CFG-LINE-1 CFG-LINE-2
   printf '%s\r\n%s\r\n""\r\n' "$1" "$2" > "$work/VOR.CFG"
   : > "$bells"
-  tmux_start "$work" "'$vor'" VOR_DRIVE_C="$tmp" VOR_SCAN_DB="${scan_db:-$sigs}" LANG=C.UTF-8
+  tmux_start "$work" "'$vor'" VOR_DRIVE_C="$tmp" VOR_SCAN_DB="${scan_db:-$sigs}" LANG=C.UTF-8 TMPDIR="$dtmp"
   # Every bell the program rings is counted by a hook.
   _tmux set-option -g monitor-bell on
   _tmux set-option -g bell-action any
@@ -262,13 +281,22 @@ tmux_keys Space
 ended 5
 tmux_kill
 
-# --- run 5: a clean run still ends as the design has it -----------------------
+# --- run 5: a clean run still ends as the design has it, every SCAN ------------
+# through the run's own daemon, which is gone afterwards. /A sends it every
+# extracted file.
 rm -f "$work/VIRUS.RPT"
-start_vor "${cfg_scan_report[@]}"
+daemon_log="$tmp/run5-clamd.log"
+start_vor '"Yes","COMMENT.TXT","Yes","No"' '"Yes","No","No","Yes"'
+keep_daemon_log "$daemon_log"
 tmux_keys 1
 drive_run "processed!"
 summary_is " 1 files successfully processed!" 71 || fail "run 5 summary: '$(tmux_row 22)'"
 [ "$(report | head -1)" = "UNZIP'ing & SCANning: GOOD.ZIP" ] || fail "run 5: the report: $(report | tr '\n' '|')"
+for f in VRO-DIR/README.TXT VRO-DIR/VOR.PRO VRO-DIR/DOCS/GUIDE.TXT; do
+  grep -q "$work/$f: OK" "$daemon_log" 2>/dev/null || fail "run 5: the daemon's log does not show $f scanned"
+done
+# Stopped when the scan pass ended, before the final key.
+daemon_gone
 tmux_keys Space
 ended 5
 tmux_kill
