@@ -48,6 +48,33 @@ TEST_F(RunCommandTest, AnInterpreterThatCannotStartReportsItsErrorAndTheCommandA
   EXPECT_FALSE(trap.LastStepFailed());
 }
 
+TEST_F(RunCommandTest, TellsWhetherTheCommandRanAndWithWhichStatus) {
+  struct Case {
+    std::optional<int> raise;
+    int status;
+    bool ran, succeeded;
+  } cases[] = {
+      {std::nullopt, 0, true, true},
+      {std::nullopt, 1, true, false},
+      {std::nullopt, 127, true, false},
+      {5, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    runner.raise = c.raise;
+    runner.exitWith = [&](const std::string&) { return c.status; };
+    const CommandResult r = RunCommand(vor, "PKUNZIP -dq A.ZIP C:\\VRO-DIR > NUL");
+    EXPECT_EQ(r.ran, c.ran);
+    EXPECT_EQ(r.Succeeded(), c.succeeded);
+    if (c.ran) {
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_TRUE(r.ExitedWith(c.status));
+    } else {
+      EXPECT_FALSE(r.ExitedWith(0));
+    }
+  }
+}
+
 TEST_F(RunCommandTest, ACursorOnRow25GetsALineEndFirst) {
   screen.Locate(2, 1);
   screen.Print("second row");
