@@ -16,7 +16,7 @@ runtime=(
 )
 tests=(
   python3 googletest libgtest-dev
-  tmux unzip clamav util-linux
+  tmux unzip clamav util-linux locales
   clang libclang-rt-14-dev
   clamdscan
 )
