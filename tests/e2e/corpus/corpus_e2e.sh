@@ -27,9 +27,12 @@ trap cleanup EXIT
 . "$src/tests/support/tmux.sh"
 . "$src/tests/e2e/passes/drive_run.sh"
 
-work="$tmp/WORK"
-mkdir -p "$work" "$tmp/NEIGHBOUR"
-printf 'beside the working directory\n' > "$tmp/NEIGHBOUR/KEEP.TXT"
+# Drive C holds the working directory and a neighbour of it; the test's
+# own files (the screens seen, the daemon's TMPDIR) stay outside it.
+drive="$tmp/DRIVE"
+work="$drive/WORK"
+mkdir -p "$work" "$drive/NEIGHBOUR" "$tmp/daemon-tmp"
+printf 'beside the working directory\n' > "$drive/NEIGHBOUR/KEEP.TXT"
 
 # The corpus, and the test file where a faulty unzipper would lose it: in
 # a UTF-8 name, in the first of two entries of one name, in a case twin,
@@ -56,20 +59,18 @@ PY
 infected_archives="CASEVIR.ZIP DUPVIR.ZIP PLAINVIR.ZIP UTF8VIR.ZIP"
 count=$(find "$work" -maxdepth 1 -iname '*.zip' | wc -l)
 
-# Everything outside the working directory, and where the path tricks aim.
+# Everything on drive C but the working directory, and where the path
+# tricks aim.
 outside() {
-  find "$tmp" -path "$work" -prune -o -path "$TMUX_DIR" -prune -o -printf '%p %y %s %m %T@\n' | sort
+  find "$drive" -path "$work" -prune -o -printf '%p %y %s %m %T@\n' | sort
   ls -d /tmp/vor-corpus-* /tmp/escape* 2>/dev/null || true
 }
-TMUX_DIR=/nonexistent
 before=$(outside)
 
 printf '"Yes","COMMENT.TXT","Yes","No"\r\n"No","No","No","Yes"\r\n""\r\n' > "$work/VOR.CFG"
-tmux_start "$work" "'$vor'" VOR_DRIVE_C="$tmp" VOR_SCAN_DB="$src/tools/scan/signatures/vor-test.hdb" \
+tmux_start "$work" "'$vor'" VOR_DRIVE_C="$drive" VOR_SCAN_DB="$src/tools/scan/signatures/vor-test.hdb" \
   LANG=C.UTF-8 TMPDIR="$tmp/daemon-tmp"
-mkdir -p "$tmp/daemon-tmp"
 wait_for "Awaiting Command" 20
-before=$(outside)
 tmux_keys 1
 drive_run "infected!"
 summary=$(tmux_row 22 | cut -d: -f2-)
