@@ -18,11 +18,16 @@ namespace dos {
 class FileTable;
 }
 class CommandRunner;
+class Leftovers;
 class RunScanEngine;
 
-// Ends the program with an exit status; caught by the entry point.
+// Ends the program with an exit status; caught by the entry point. A
+// refusal (status 1) carries its one line for standard error, printed
+// below the frame once the terminal is back; its end also deletes the
+// null file the run made.
 struct ProgramEnd {
   int status;
+  std::string message = {};
 };
 
 // What the processing run found for one archive: a command of its that
@@ -70,6 +75,8 @@ struct Vor {
   dos::FileTable& files;
   CommandRunner& runner;
   VorState state;
+  // Told what an interrupted run would leave behind; none in most tests.
+  Leftovers* leftovers = nullptr;
   // The run's scan engine, started by the host; none in most tests.
   RunScanEngine* scanEngine = nullptr;
 };

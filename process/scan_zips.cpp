@@ -6,6 +6,7 @@
 
 #include "dos/dir_search.h"
 #include "dos/files.h"
+#include "process/leftovers.h"
 #include "process/passes.h"
 #include "process/run_command.h"
 #include "process/scan_engine.h"
@@ -82,6 +83,7 @@ void ScanZips(Vor& vor, const std::string& directory, const std::vector<std::str
   Screen& s = vor.screen;
   vor.state.TempPath = JoinTempPath(directory, vor.state.TempDirName);
   const std::string& tempPath = vor.state.TempPath;
+  ExtractionSpan extracting(vor, tempPath);
 
   s.SetColour(7, 0);
   s.ClearScreen();

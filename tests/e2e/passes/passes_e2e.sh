@@ -51,7 +51,8 @@ make_archives() {  # DIR
 . "$src/tests/e2e/passes/drive_run.sh"
 
 # The summary from column 10: the blank of the count, 4, a blank, the text.
-# After the end, the four closing line ends have scrolled it up to row 19.
+# After the end, the four closing line ends have scrolled it up to row 19,
+# and the shell's line below the frame's row 25 one row more, to 18.
 summary_shown() { [ "$(tmux_row "${1:-22}" | cut -d: -f2- | cut -c1-32)" = " 4 files successfully processed!" ]; }
 # The same for any summary TEXT, with the prompt after it ending in column
 # END: 79, inside the frame, when it tells of failures or infections.
@@ -164,7 +165,7 @@ tmux_keys x
 sleep 0.5
 running || fail "the key ended more than one pause"
 ended 10 || fail "the key pressed in the pause was not left for the summary"
-summary_shown 19 || fail "summary: '$(tmux_row 19)'"
+summary_shown 18 || fail "summary: '$(tmux_row 18)'"
 for a in EICAR.ZIP NESTED.ZIP RDONLY.ZIP "Long Names.zip"; do check_stamped "$a"; done
 tmux_screen | grep -q "UNZIP'ing" && fail "a scan log with UseScan No"
 [ ! -e "$work/VRO-DIR" ] || fail "VRO-DIR made with UseScan No"
