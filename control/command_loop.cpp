@@ -1,5 +1,7 @@
 #include "control/command_loop.h"
 
+#include <algorithm>
+
 #include "control/load_settings.h"
 #include "dos/collect_zips.h"
 #include "dos/current_dir.h"
@@ -7,6 +9,7 @@
 #include "host/dos/dos_drives.h"
 #include "process/passes.h"
 #include "process/run_command.h"
+#include "process/scan_engine.h"
 #include "screen/config_menu.h"
 #include "screen/main_screen.h"
 #include "screen/zip_list.h"
@@ -110,8 +113,12 @@ void ProcessingRun(Vor& vor) {
   auto& st = vor.state;
   Screen& s = vor.screen;
   ReadWorkDir(vor);
+  st.Results.clear();
+  // The engine loads its signatures while the stamping pass goes on.
+  const bool scans = st.settings.UseScan == "Yes";
+  if (scans && vor.scanEngine) vor.scanEngine->Start();
   StampZips(vor, st.WorkDir, st.ZipList, st.ZipCount);
-  if (st.settings.UseScan != "Yes") return;
+  if (!scans) return;
   BlankStatus(s);
   s.Locate(StatusField, CursorShow::Hidden);
   s.SetColour(14, 1);
@@ -133,14 +140,31 @@ void SummaryAndExit(Vor& vor) {
   s.Locate(StatusField.row, StatusField.col - 1, CursorShow::Hidden);
   if (st.settings.AllowSound == "Yes")
     for (int i = 0; i < 3; ++i) s.Beep();
-  if (st.ZipCount > 0) {
+  int failed = 0, infected = 0;
+  for (const ArchiveResult& r : st.Results) {
+    failed += r.failed;
+    infected += r.infected;
+  }
+  int leadBlanks = 13;
+  if (st.ZipCount == 0) {
+    s.Print(" Aborted - Files NOT processed!");
+  } else if (failed == 0 && infected == 0) {
     s.PrintNumber(st.ZipCount);
     s.Print("files successfully processed!");
   } else {
-    s.Print(" Aborted - Files NOT processed!");
+    s.PrintNumber(st.ZipCount);
+    s.Print("files processed,");
+    s.PrintNumber(failed);
+    s.Print("failed,");
+    s.PrintNumber(infected);
+    s.Print("infected!");
+    // The prompt gives up blanks to end by column 79, inside the frame.
+    const int prompt = 2 + 13 + 2;  // the arrow, " Hit Any Key ", the closing
+    const int end = s.Model().col - 1;
+    leadBlanks = std::clamp(79 - end - prompt, 1, 13);
   }
-  s.HitAnyKey(std::string(13, ' ') + cp437::kArrowOpen + ' ', std::string(" ") + cp437::kArrowClose, 31,
-              12, 1, Screen::PromptEnd::NextLineHidden);
+  s.HitAnyKey(std::string(static_cast<size_t>(leadBlanks), ' ') + cp437::kArrowOpen + ' ',
+              std::string(" ") + cp437::kArrowClose, 31, 12, 1, Screen::PromptEnd::NextLineHidden);
   vor.trap.Arm(Handler::KillTrap);
   // The file this run created, whatever the settings name by now.
   vor.trap.Step([&] { vor.files.DeleteWorkFile(st.NullFile); });

@@ -18,6 +18,7 @@
 #include "host/exit/exit_cleanup.h"
 #include "host/exit/exit_signals.h"
 #include "host/exit/host_leftovers.h"
+#include "host/scan_daemon/host_scan_engine.h"
 #include "host/terminal/terminal_console.h"
 #include "process/interpreter_runner.h"
 
@@ -94,7 +95,10 @@ int main(int argc, char** argv) {
   dos::FileTable files;
   InterpreterRunner runner(screen);
   host::HostLeftovers leftovers;
-  Vor vor{trap, screen, files, runner, {}, &leftovers};
+  // The run's scan daemon, if one was started, stops when main returns;
+  // every other way out stops it through the exit clean-up.
+  host::HostScanEngine scanEngine;
+  Vor vor{trap, screen, files, runner, {}, &leftovers, &scanEngine};
   InstallTraps(vor);
   Ending end = RunToEnd([&] {
     StartUp(vor);

@@ -19,6 +19,7 @@ class FileTable;
 }
 class CommandRunner;
 class Leftovers;
+class RunScanEngine;
 
 // Ends the program with an exit status; caught by the entry point. A
 // refusal (status 1) carries its one line for standard error, printed
@@ -27,6 +28,18 @@ class Leftovers;
 struct ProgramEnd {
   int status;
   std::string message = {};
+};
+
+// What the processing run found for one archive: a command of its that
+// was not run or failed, and an infection that SCAN reported.
+struct ArchiveResult {
+  bool failed = false;
+  bool infected = false;
+  ArchiveResult& operator|=(const ArchiveResult& more) {
+    failed |= more.failed;
+    infected |= more.infected;
+    return *this;
+  }
 };
 
 // The scan pass's working directory, below the one processed. It is
@@ -47,6 +60,13 @@ struct VorState {
   // The table grows past 1000 as needed; ZipCount stays 16-bit.
   std::vector<std::string> ZipList = std::vector<std::string>(1001);
   std::uint16_t ZipCount = 0;
+  // The processing run's findings by slot, as ZipList was when it began.
+  std::vector<ArchiveResult> Results;
+
+  ArchiveResult& ResultOf(std::size_t slot) {
+    if (Results.size() <= slot) Results.resize(slot + 1);
+    return Results[slot];
+  }
 };
 
 struct Vor {
@@ -57,6 +77,8 @@ struct Vor {
   VorState state;
   // Told what an interrupted run would leave behind; none in most tests.
   Leftovers* leftovers = nullptr;
+  // The run's scan engine, started by the host; none in most tests.
+  RunScanEngine* scanEngine = nullptr;
 };
 
 }  // namespace vor

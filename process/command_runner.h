@@ -10,11 +10,11 @@ class CommandRunner {
  public:
   virtual ~CommandRunner() = default;
   // Runs the interpreter with `tail` ("/C " and a command, or "" for the
-  // interactive interpreter) and returns when it ends. Must run inside a
+  // interactive interpreter) and returns its exit status when it ends
+  // (128 + the signal for one killed by a signal). Must run inside a
   // Trap::Step: an interpreter that cannot be started raises
-  // IllegalFunctionCall, too little memory OutOfMemory. The exit status
-  // is never read.
-  virtual void Start(const std::string& tail) = 0;
+  // IllegalFunctionCall, too little memory OutOfMemory.
+  virtual int Start(const std::string& tail) = 0;
 };
 
 }  // namespace vor

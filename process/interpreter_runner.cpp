@@ -38,13 +38,10 @@ class ScreenTeletype : public host::TeletypeSink {
 
 }  // namespace
 
-void InterpreterRunner::Start(const std::string& tail) {
+int InterpreterRunner::Start(const std::string& tail) {
   const std::optional<fs::path> program = host::InterpreterPath();
   if (!program) Trap::Raise(Err::IllegalFunctionCall);
-  if (tail.empty())
-    RunInteractive(*program);
-  else
-    RunTeletype(*program, tail);
+  return tail.empty() ? RunInteractive(*program) : RunTeletype(*program, tail);
 }
 
 int InterpreterRunner::RunTeletype(const fs::path& program, const std::string& tail) {

@@ -15,12 +15,11 @@ namespace vor {
 class InterpreterRunner : public CommandRunner {
  public:
   explicit InterpreterRunner(Screen& screen) : screen_(screen) {}
-  void Start(const std::string& tail) override;
+  int Start(const std::string& tail) override;
 
  private:
-  // Each returns the child's exit status (unused for now); a child that
-  // cannot be started raises IllegalFunctionCall, or OutOfMemory for too
-  // little memory.
+  // Each returns the child's exit status; a child that cannot be started
+  // raises IllegalFunctionCall, or OutOfMemory for too little memory.
   int RunTeletype(const std::filesystem::path& program, const std::string& tail);
   int RunInteractive(const std::filesystem::path& program);
 

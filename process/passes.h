@@ -1,5 +1,7 @@
 #pragma once
 // The processing run: the stamping pass, the scan pass, the tree walk.
+// The passes note in vor.state.Results, by slot, every archive with a
+// command that was not run or failed, and every infection SCAN found.
 
 #include <cstdint>
 #include <string>
@@ -13,6 +15,11 @@ void StampZips(Vor& vor, const std::string& directory, const std::vector<std::st
                std::uint16_t ZipCount);
 void ScanZips(Vor& vor, const std::string& directory, const std::vector<std::string>& ZipList,
               std::uint16_t ZipCount);
-void ScanTree(Vor& vor, const std::string& searchText);
+// What the SCANs of the tree came to: one that exited 1 found an
+// infection; one not run or with any other status but 0 failed.
+ArchiveResult ScanTree(Vor& vor, const std::string& searchText);
+
+// The report file every SCAN is given: VIRUS.RPT in the current directory.
+std::string VirusReport();
 
 }  // namespace vor

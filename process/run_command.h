@@ -7,9 +7,17 @@
 
 namespace vor {
 
+// What became of a command: not run at all (the numbered error has been
+// shown by then), or run with the interpreter's exit status.
+struct CommandResult {
+  bool ran = false;
+  int status = 0;
+  bool Succeeded() const { return ran && status == 0; }
+  bool ExitedWith(int code) const { return ran && status == code; }
+};
+
 // One step: "/C " + command (empty: the interactive interpreter); a
 // command longer than 124 characters is not run (IllegalFunctionCall).
-// Returns whether the command was run; the failure has been shown by then.
-bool RunCommand(Vor& vor, const std::string& command);
+CommandResult RunCommand(Vor& vor, const std::string& command);
 
 }  // namespace vor

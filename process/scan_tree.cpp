@@ -18,18 +18,29 @@ std::string ScanCommand(const Settings& set, const std::string& dir) {
   std::string command = "SCAN " + dir + " /NOPAUSE";
   if (set.ScanAll == "Yes") command += " /A ";
   if (set.SkipMemCheck == "Yes") command += " /NOMEM ";
-  if (set.SkipReport == "No") {
-    const std::string current = dos::CurrentDir(dos::CurrentDrive());
-    command += " /REPORT " + current;
-    if (current.empty() || current.back() != '\\') command += "\\";
-    command += "VIRUS.RPT";
-  }
+  if (set.SkipReport == "No") command += " /REPORT " + VirusReport();
   return command;
+}
+
+// SCAN exits 1 for an infection; anything else but 0 means the directory
+// was not scanned, or not wholly.
+void Judge(const CommandResult& scan, ArchiveResult& result) {
+  if (scan.ExitedWith(1))
+    result.infected = true;
+  else if (!scan.Succeeded())
+    result.failed = true;
 }
 
 }  // namespace
 
-void ScanTree(Vor& vor, const std::string& searchText) {
+std::string VirusReport() {
+  const std::string current = dos::CurrentDir(dos::CurrentDrive());
+  if (!current.empty() && current.back() == '\\') return current + "VIRUS.RPT";
+  return current + "\\VIRUS.RPT";
+}
+
+ArchiveResult ScanTree(Vor& vor, const std::string& searchText) {
+  ArchiveResult result;
   // Each level keeps a search of its own, so the deeper levels and the
   // removals below leave this one where it was.
   dos::DtaText dta;
@@ -51,10 +62,10 @@ void ScanTree(Vor& vor, const std::string& searchText) {
         // path component, and FoundDir drops them for the command line.
         SearchText += entry.Name + "\\*.*";
         FoundDir = dos::StripChars(std::string_view(SearchText).substr(0, SearchText.size() - 4), " ");
-        ScanTree(vor, SearchText);
+        result |= ScanTree(vor, SearchText);
       }
       if (!FoundDir.empty() && FoundDir != LastScanned) {
-        RunCommand(vor, ScanCommand(vor.state.settings, FoundDir));
+        Judge(RunCommand(vor, ScanCommand(vor.state.settings, FoundDir)), result);
         vor.trap.Step([&] { vor.files.DeletePattern(FoundDir + "\\*.*"); });
         vor.trap.Step([&] { vor.files.RemoveDir(FoundDir); });
         LastScanned = FoundDir;
@@ -62,6 +73,7 @@ void ScanTree(Vor& vor, const std::string& searchText) {
     }
     dos::FindNext(dta, done);
   }
+  return result;
 }
 
 }  // namespace vor

@@ -1,22 +1,79 @@
 // The virus scan pass: every archive is extracted into TempPath and the
 // tree is scanned and cleared away, on a scrolling log screen.
 
+#include <cstdint>
 #include <string>
 
+#include "dos/dir_search.h"
+#include "dos/files.h"
 #include "process/leftovers.h"
 #include "process/passes.h"
 #include "process/run_command.h"
+#include "process/scan_engine.h"
 #include "process/zip_name.h"
 
 namespace vor {
 
 namespace {
 
+// The file number the report's heading lines are written through.
+constexpr int kReportFile = 1;
+
 std::string JoinTempPath(const std::string& directory, const std::string& tempDirName) {
   const std::string& dirName = tempDirName.empty() ? std::string(kTempDirName) : tempDirName;
   if (!directory.empty() && directory.back() == '\\' && dirName.front() == '\\')
     return directory + dirName.substr(1);
   return directory + dirName;
+}
+
+// Whether something other than a plain directory stands at `path`. A
+// search never follows a link, so a link shows as a file, whatever it
+// points to.
+bool HoldsOtherThanADirectory(const std::string& path) {
+  dos::DtaText dta;
+  std::int16_t done = 0;
+  dos::FindFirst(path, dta, done);
+  if (done != 0) return false;
+  dos::DirEntry entry;
+  dos::ParseDta(dta, entry);
+  return (entry.Attribute & 16) == 0;
+}
+
+// The archive's heading in the report, ahead of SCAN's lines for it: one
+// step, so a report that cannot be written costs one box at most.
+void ReportHeading(Vor& vor, const std::string& name) {
+  dos::FileTable& files = vor.files;
+  vor.trap.Step([&] {
+    files.Open(kReportFile, VirusReport(), dos::FileMode::Append);
+    try {
+      files.Write(kReportFile, "UNZIP'ing & SCANning: " + name + "\r\n");
+    } catch (const RaisedError&) {
+      try {
+        files.Close(kReportFile);
+      } catch (const RaisedError&) {
+      }
+      throw;
+    }
+    files.Close(kReportFile);
+  });
+}
+
+// A log line in 12 on 0 for an extraction that was not whole; the log
+// goes on in the colours it had.
+void Warn(Screen& s, const std::string& text) {
+  const int fg = s.Foreground(), bg = s.Background();
+  s.SetColour(12, 0);
+  s.PrintLine(text);
+  s.SetColour(fg, bg);
+}
+
+// PKUNZIP exits 0 when it extracted every entry, 1 when some.
+void ShowExtraction(Screen& s, const std::string& name, const CommandResult& unzip) {
+  if (unzip.Succeeded()) return;
+  if (unzip.ExitedWith(1))
+    Warn(s, "   " + name + " was extracted only in part!");
+  else
+    Warn(s, "   " + name + " could not be extracted: not scanned!");
 }
 
 }  // namespace
@@ -40,7 +97,14 @@ void ScanZips(Vor& vor, const std::string& directory, const std::vector<std::str
   s.PrintLine(".ZIP files.....");
   s.PrintLine();
 
+  // Anything but a plain directory at TempPath (a link above all) would
+  // take the extraction, and the clean-up after it, somewhere else.
+  const bool refused = HoldsOtherThanADirectory(tempPath);
+  if (refused) vor.trap.Step([] { Trap::Raise(Err::FileAlreadyExists); });
+
   for (std::size_t i = 1; i <= ZipCount && i < ZipList.size(); ++i) {
+    const std::string name = ZipName(ZipList[i]);
+    ArchiveResult& result = vor.state.ResultOf(i);
     s.PrintLine();
     s.DrawRule();
     s.SetColour(28, 0);
@@ -49,10 +113,20 @@ void ScanZips(Vor& vor, const std::string& directory, const std::vector<std::str
     s.PrintLine(ZipList[i]);
     s.DrawRule();
     s.PrintLine();
-    RunCommand(vor, "PKUNZIP -dq " + ZipName(ZipList[i]) + " " + tempPath + " > NUL");
+    if (refused) {
+      ShowExtraction(s, name, CommandResult{});
+      result.failed = true;
+      continue;
+    }
+    if (vor.state.settings.SkipReport == "No") ReportHeading(vor, name);
+    const CommandResult unzip = RunCommand(vor, "PKUNZIP -dq " + name + " " + tempPath + " > NUL");
+    ShowExtraction(s, name, unzip);
+    result.failed |= !unzip.Succeeded();
     if (vor.state.settings.AllowSound == "Yes") s.Beep();
-    ScanTree(vor, tempPath);
+    result |= ScanTree(vor, tempPath);
   }
+  // Its memory is the user's again before the final wait.
+  if (vor.scanEngine) vor.scanEngine->Stop();
 
   s.PrintLine();
   s.SetColour(15, 0);

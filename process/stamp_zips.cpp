@@ -17,85 +17,151 @@ constexpr const char* kWorking = "Working ";
 constexpr const char* kCompleted = "Completed";
 // Same width as "Completed", so it covers "Working " and any older text.
 constexpr const char* kFailed = "Failed   ";
+constexpr const char* kProcessing = "Processing files";
+
+// What one field of the panel shows now, to paint it again after a
+// command's output has spoilt the screen.
+struct Shown {
+  std::string text;
+  int fg = 12;
+};
+
+struct Panel {
+  std::string entry;
+  Shown verify, comment, scan;
+};
+
+// A result is written one column into its field.
+void Show(Screen& s, Field field, Shown& now, std::string text, int fg) {
+  now = {std::move(text), fg};
+  s.Locate(field.row, field.col + 1, CursorShow::Hidden);
+  s.SetColour(fg, 1);
+  s.Print(now.text);
+}
+
+void BlankFields(Screen& s) {
+  s.Locate(CurrentFileField, CursorShow::Hidden);
+  s.SetColour(14, 1);
+  s.Print(CurrentFileField.Blanks());
+  s.SetColour(12, 1);
+  for (Field f : {VerifyField, CommentField, ScanField}) {
+    s.Locate(f, CursorShow::Hidden);
+    s.Print(f.Blanks());
+  }
+}
+
+void ShowProcessing(Screen& s) {
+  s.SetColour(14, 1);
+  s.Locate(StatusField, CursorShow::Hidden);
+  s.Print(kProcessing);
+}
+
+void ShowProcessingAgain(Screen& s) {
+  s.Locate(StatusField, CursorShow::Hidden);
+  s.SetColour(12, 1);
+  s.Print(StatusField.Blanks());
+  ShowProcessing(s);
+}
+
+// The main screen as it stood before the command, painted again.
+void Repaint(Vor& vor, const std::string& directory, std::uint16_t ZipCount, Panel& panel) {
+  Screen& s = vor.screen;
+  DrawMainScreen(s, vor.state.settings, directory);
+  s.Locate(ZipCountField, CursorShow::Hidden);
+  s.SetColour(12, 1);
+  s.PrintNumber(ZipCount);
+  ShowProcessingAgain(s);
+  BlankFields(s);
+  s.Locate(CurrentFileField, CursorShow::Hidden);
+  s.SetColour(14, 1);
+  s.Print(panel.entry);
+  Show(s, VerifyField, panel.verify, panel.verify.text, panel.verify.fg);
+  Show(s, CommentField, panel.comment, panel.comment.text, panel.comment.fg);
+  Show(s, ScanField, panel.scan, panel.scan.text, panel.scan.fg);
+}
+
+// Whether any cell outside the status line's text differs.
+bool LeftStatusLine(const ScreenModel& before, const ScreenModel& after) {
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kCols; ++c) {
+      const bool status = r == StatusField.row && c >= StatusField.col && c < StatusField.col + StatusField.width;
+      if (!status && !(before.At(r, c) == after.At(r, c))) return true;
+    }
+  return false;
+}
+
+// One PKZIP command, run from the status line so that the interpreter's
+// own messages land there, as on DOS; then the screen is mended.
+CommandResult RunPkzip(Vor& vor, const std::string& command, const std::string& directory,
+                       std::uint16_t ZipCount, Panel& panel) {
+  Screen& s = vor.screen;
+  const ScreenModel before = s.Model();
+  s.Locate(StatusField, CursorShow::Hidden);
+  const CommandResult result = RunCommand(vor, command);
+  // A command that was not run has shown its box, which stays.
+  if (!result.ran || s.Model().cells == before.cells) return result;
+  if (LeftStatusLine(before, s.Model()))
+    Repaint(vor, directory, ZipCount, panel);
+  else
+    ShowProcessingAgain(s);
+  return result;
+}
 
 // A command that names an outside file: the name goes into the command
 // line only when DOS would take it as a file name, so that a setting can
 // never add a redirection or a second argument. A refused name is shown
 // as BadFileName and the command is not run.
-bool RunNaming(Vor& vor, const std::string& file, const std::string& command) {
+CommandResult RunNaming(Vor& vor, const std::string& file, const std::string& command,
+                        const std::string& directory, std::uint16_t ZipCount, Panel& panel) {
   if (!host::IsDosPath(file)) {
     vor.trap.Step([] { Trap::Raise(Err::BadFileName); });
-    return false;
+    return {};
   }
-  return RunCommand(vor, command);
-}
-
-// A result is written one column into its field.
-void LocateResult(Screen& s, Field field) {
-  s.Locate(field.row, field.col + 1, CursorShow::Hidden);
-}
-
-void ShowResult(Screen& s, Field field, const char* done, bool ran) {
-  LocateResult(s, field);
-  s.SetColour(12, 1);
-  s.Print(ran ? done : kFailed);
+  return RunPkzip(vor, command, directory, ZipCount, panel);
 }
 
 }  // namespace
 
-void StampZips(Vor& vor, const std::string& /*directory*/, const std::vector<std::string>& ZipList,
+void StampZips(Vor& vor, const std::string& directory, const std::vector<std::string>& ZipList,
                std::uint16_t ZipCount) {
   Screen& s = vor.screen;
   const Settings& set = vor.state.settings;
   const std::string& nullFile = vor.state.NullFile;
   const bool sound = set.AllowSound == "Yes";
 
-  s.SetColour(14, 1);
-  s.Locate(StatusField, CursorShow::Hidden);
-  s.Print("Processing files");
+  ShowProcessing(s);
 
   for (std::size_t i = 1; i <= ZipCount && i < ZipList.size(); ++i) {
     const std::string& entry = ZipList[i];
     const std::string name = ZipName(entry);
+    ArchiveResult& result = vor.state.ResultOf(i);
+    Panel panel{entry, {}, {}, {}};
     if (sound) s.Beep();
 
-    s.Locate(CurrentFileField, CursorShow::Hidden);
-    s.SetColour(14, 1);
-    s.Print(CurrentFileField.Blanks());
-    s.Locate(VerifyField, CursorShow::Hidden);
-    s.SetColour(12, 1);
-    s.Print(VerifyField.Blanks());
-    s.Locate(CommentField, CursorShow::Hidden);
-    s.Print(CommentField.Blanks());
-    s.Locate(ScanField, CursorShow::Hidden);
-    s.Print(ScanField.Blanks());
-
+    BlankFields(s);
     s.Locate(CurrentFileField, CursorShow::Hidden);
     s.SetColour(14, 1);
     s.Print(entry);
 
-    LocateResult(s, VerifyField);
-    s.SetColour(28, 1);
-    s.Print(kWorking);
-    bool ran = RunNaming(vor, nullFile, "PKZIP -!a " + name + " " + nullFile + " > NUL");
-    ShowResult(s, VerifyField, kCompleted, ran);
+    Show(s, VerifyField, panel.verify, kWorking, 28);
+    CommandResult ran = RunNaming(vor, nullFile, "PKZIP -!a " + name + " " + nullFile + " > NUL",
+                                  directory, ZipCount, panel);
+    Show(s, VerifyField, panel.verify, ran.Succeeded() ? kCompleted : kFailed, 12);
+    result.failed |= !ran.Succeeded();
 
     if (set.AddComment == "Yes") {
-      LocateResult(s, CommentField);
-      s.SetColour(28, 1);
-      s.Print(kWorking);
+      Show(s, CommentField, panel.comment, kWorking, 28);
       if (sound) s.Beep();
-      ran = RunNaming(vor, set.CommentFile,
-                      "PKZIP -z " + name + " < " + set.CommentFile + " > NUL");
-      ShowResult(s, CommentField, kCompleted, ran);
+      ran = RunNaming(vor, set.CommentFile, "PKZIP -z " + name + " < " + set.CommentFile + " > NUL",
+                      directory, ZipCount, panel);
+      Show(s, CommentField, panel.comment, ran.Succeeded() ? kCompleted : kFailed, 12);
     } else {
-      ran = RunCommand(vor, "PKZIP -z " + name + " < NUL" + " > NUL");
-      ShowResult(s, CommentField, "None", ran);
+      ran = RunPkzip(vor, "PKZIP -z " + name + " < NUL" + " > NUL", directory, ZipCount, panel);
+      Show(s, CommentField, panel.comment, ran.Succeeded() ? "None" : kFailed, 12);
     }
+    result.failed |= !ran.Succeeded();
 
-    LocateResult(s, ScanField);
-    s.SetColour(12, 1);
-    s.Print(set.UseScan == "Yes" ? "Active   " : "Inactive ");
+    Show(s, ScanField, panel.scan, set.UseScan == "Yes" ? "Active   " : "Inactive ", 12);
 
     s.Pause(1);
   }

@@ -1,7 +1,6 @@
 // Times the stamping and scan passes over small archives with the real
 // interpreter and tools, then the same work by Info-ZIP and clamscan.
-// The pauses the passes prescribe run on a virtual clock and cost
-// nothing, so the figures are the processing time alone.
+// The pauses run on a virtual clock.
 
 #include <stdlib.h>
 
@@ -13,33 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/passes/virtual_console.h"
 #include "control/vor.h"
 #include "dos/files.h"
 #include "process/interpreter_runner.h"
 #include "process/passes.h"
-#include "screen/console.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Any key read finds one waiting, and a pause lasts its full length in
-// virtual ticks without any real time passing.
-class VirtualConsole : public vor::Console {
- public:
-  std::string ReadKey() override { return "\r"; }
-  std::uint64_t KeysPressed() override { return 0; }
-  std::uint64_t Ticks() override { return now_; }
-  void WaitForInput(std::uint64_t untilTick) override {
-    if (untilTick != kNoDeadline) now_ = untilTick;
-  }
-  void Bell() override {}
-  void Tone(int, int ticks) override { now_ += static_cast<std::uint64_t>(ticks); }
-  void Show(const vor::ScreenModel&) override {}
-
- private:
-  std::uint64_t now_ = 0;
-};
+using vor::bench::VirtualConsole;
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
   fs::create_directories(p.parent_path());
@@ -71,10 +54,10 @@ std::vector<std::string> MakeArchives(const fs::path& work, const fs::path& stag
 class CountingRunner : public vor::CommandRunner {
  public:
   explicit CountingRunner(vor::CommandRunner& inner) : inner_(inner) {}
-  void Start(const std::string& tail) override {
+  int Start(const std::string& tail) override {
     const std::string program = tail.substr(3, tail.find(' ', 3) - 3);
     ++counts[program];
-    inner_.Start(tail);
+    return inner_.Start(tail);
   }
   std::map<std::string, int> counts;
 

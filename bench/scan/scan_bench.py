@@ -1,13 +1,16 @@
-"""SCAN's cost per archive, beyond the pauses, as the scan pass spends it:
-extract each archive, SCAN each of its directories (two, and the top one
-that holds them), remove the tree. Against ClamAV's own tools on the same
-archives and signatures. Prints figures only; never fails on a slow machine.
+"""The processing run's cost per archive, beyond the pauses: VOR's stamping
+and scan passes with the real interpreter and tools (the pauses on a
+virtual clock), once with SCAN's engine in process, which loads the
+signatures on every SCAN, and once with the run's own daemon, started
+before the stamping pass. Against ClamAV's own tools on the same archives
+and signatures: a loop of unzip and one clamscan -r, and a loop of unzip
+and clamdscan. Prints figures only; never fails on a slow machine.
 
 VOR_SCAN_BENCH_QUICK=1 runs the smallest signature set only;
 VOR_SCAN_BENCH_SETS=100000,1000000 picks the sets. A daemon's first scans
 after it answers are slow (it warms up), so the rows that cost little run
-ROUNDS times (VOR_SCAN_BENCH_ROUNDS, default 3) and show the median; the
-engine in process, which loads the signatures on every SCAN, runs once."""
+ROUNDS times (VOR_SCAN_BENCH_ROUNDS, default 3) and show the median; VOR
+with the engine in process runs once."""
 import os
 import random
 import shutil
@@ -18,8 +21,7 @@ import zipfile
 
 TOOLS = os.environ.get("VOR_TOOLS", "build")
 SCAN = os.path.join(TOOLS, "SCAN")
-PKUNZIP = os.path.join(TOOLS, "PKUNZIP")
-WITH_RUN_DAEMON = os.path.join(TOOLS, "with_run_daemon")
+VOR_RUN = os.path.join(TOOLS, "scan_bench_run")
 CLAMD = shutil.which("clamd") or "/usr/sbin/clamd"
 EICAR = b"X5O!P%@AP[4\\PZX54(P^)7CC)7}$" b"EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*"
 ARCHIVES = 20
@@ -67,16 +69,29 @@ def run(args, env, cwd, ok=(0, 1)):
     return r
 
 
-def vor_scan_pass(work, archives, env, in_scan):
-    """What the scan pass runs per archive, SCAN at the level of its tree
-    walk. Adds the time spent in SCAN alone to in_scan[0]."""
+def vor_run(work, archives, env, mode):
+    """VOR's processing run on fresh copies of the archives; its figures."""
+    run_dir = os.path.join(work, "WORK")
+    os.mkdir(run_dir)
     for name in archives:
-        run([PKUNZIP, "-dq", name, "VRO-DIR"], env, work, ok=(0,))
-        for d in ["VRO-DIR\\A", "VRO-DIR\\B", "VRO-DIR"]:
-            start = time.perf_counter()
-            run([SCAN, d, "/NOPAUSE"], env, work)
-            in_scan[0] += time.perf_counter() - start
-        shutil.rmtree(os.path.join(work, "VRO-DIR"))
+        shutil.copy(os.path.join(work, name), run_dir)
+    with open(os.path.join(run_dir, "COMMENT.TXT"), "wb") as f:
+        f.write(b"Checked and stamped.\r\n")
+    open(os.path.join(run_dir, "VOR.PRO"), "wb").close()
+    words = run([VOR_RUN, mode], env, run_dir, ok=(0,)).stdout.decode().split()
+    figures = dict(zip(words[::2], (float(v) for v in words[1::2])))
+    if figures["infected"] != 1 or figures["failed"] != 0:
+        raise RuntimeError("VOR (%s): %d failed, %d infected; expected 0 and 1"
+                           % (mode, figures["failed"], figures["infected"]))
+    if os.path.exists(os.path.join(run_dir, "VRO-DIR")):
+        raise RuntimeError("VOR (%s) left VRO-DIR" % mode)
+    shutil.rmtree(run_dir)
+    return figures
+
+
+def median_run(work, archives, env, mode, rounds):
+    runs = sorted((vor_run(work, archives, env, mode) for _ in range(rounds)), key=lambda f: f["scan"])
+    return runs[len(runs) // 2]
 
 
 def clamscan_loop(work, archives, db):
@@ -132,20 +147,13 @@ def bench_set(count, top):
 
     os.mkdir(os.path.join(work, "EMPTY"))
     load = timed(lambda: run([SCAN, "EMPTY", "/NOPAUSE"], base, work))
-    in_process = [0.0]
-    rows.append(("SCAN in process", timed(lambda: vor_scan_pass(work, archives, base, in_process)), load, "each SCAN"))
-
-    holder = subprocess.Popen([WITH_RUN_DAEMON], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=base)
-    start = time.perf_counter()
-    run_dir = holder.stdout.readline().decode().split()[0]
-    env = dict(base, VOR_RUN_CLAMD=run_dir)
-    run([SCAN, "EMPTY", "/NOPAUSE"], env, work)  # waits for the daemon to answer
-    load = time.perf_counter() - start
-    by_daemon = [0.0]
-    rows.append(("SCAN with the run's daemon", timed(lambda: vor_scan_pass(work, archives, env, by_daemon), ROUNDS),
-                 load, "once"))
-    holder.stdin.close()
-    holder.wait()
+    vor_rows = []
+    f = median_run(work, archives, base, "in-process", 1)
+    rows.append(("VOR, SCAN in process", f["scan"], load, "each SCAN"))
+    vor_rows.append(("in process", f))
+    f = median_run(work, archives, base, "daemon", ROUNDS)
+    rows.append(("VOR, the run's daemon", f["scan"], f["load"], "once"))
+    vor_rows.append(("the run's daemon", f))
 
     rows.append(("unzip loop + one clamscan -r", timed(lambda: clamscan_loop(work, archives, db), ROUNDS), None, "in it"))
 
@@ -163,9 +171,15 @@ def bench_set(count, top):
         per = total / ARCHIVES
         loaded = "%8.2f s %s" % (load, when) if load is not None else "%17s" % when
         print("  %-30s %9.1f ms %9.2fx %s" % (what, per * 1000, per / reference, loaded))
-    scans = 3 * ARCHIVES
-    print("  SCAN alone, per directory: %.1f ms in process, %.1f ms with the run's daemon"
-          % (in_process[0] / scans * 1000, by_daemon[0] / (scans * ROUNDS) * 1000))
+    pauses = ARCHIVES + 3
+    for what, f in vor_rows:
+        print("  VOR with %s: stamping %.1f ms per archive; whole run %.2f s beyond %d s of pauses"
+              % (what, f["stamp"] / ARCHIVES * 1000, f["stamp"] + f["wait"] + f["scan"], pauses), end="")
+        if f["load"]:
+            print(", of it %.2f s waiting for the signatures (load %.2f s from the run's start)"
+                  % (f["wait"], f["load"]), end="")
+        print()
+    print("  (the scan rows: extraction, SCAN of every directory with /A, clean-up; VOR's with its report)")
 
 
 def main():

@@ -43,7 +43,7 @@ class QuietConsole : public vor::Console {
 
 class NoRunner : public vor::CommandRunner {
  public:
-  void Start(const std::string&) override {}
+  int Start(const std::string&) override { return 0; }
 };
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

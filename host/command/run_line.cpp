@@ -18,9 +18,13 @@ namespace vor::command {
 
 namespace {
 
+// The interpreter's own failures exit 127, as a shell's do, so that they
+// never read as a status of the program.
+constexpr int kOwnFailure = 127;
+
 int Fail(const char* message) {
   std::fprintf(stderr, "%s\n", message);
-  return 1;
+  return kOwnFailure;
 }
 
 // The host file a redirection names, opened; -1 when it cannot be.

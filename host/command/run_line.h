@@ -9,8 +9,8 @@
 namespace vor::command {
 
 // Returns only when the command cannot run, with the interpreter's exit
-// status, after printing why ("Bad command or file name", ...). A line of
-// redirections alone opens them and returns 0.
+// status 127, after printing why ("Bad command or file name", ...). A line
+// of redirections alone opens them and returns 0.
 int RunLine(std::string_view text, const std::filesystem::path& toolDir);
 
 }  // namespace vor::command

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "process/scan_engine.h"
+#include "tests/process/pass_fixture.h"
 #include "tests/support/scoped_drive.h"
 #include "tests/support/vor_rig.h"
 
@@ -165,6 +167,113 @@ TEST_F(CommandLoopTest, ANullFileAlreadyGoneIsPassedOverInSilence) {
   }
   EXPECT_NE(Row(21, 54, 22), "* * * * ERROR! * * * *");
   EXPECT_EQ(trap.Armed(), Handler::ErrorTrap);
+}
+
+TEST_F(CommandLoopTest, TheSummaryCountsFailedAndInfectedArchives) {
+  root.Write("WORK/VOR.CFG", Cfg("Yes", "No"));
+  Archives(4);
+  // A2's stamp fails; A3 holds the test file; A4 cannot be extracted.
+  runner.onStart = [this](const std::string& tail) {
+    if (tail.rfind("/C PKUNZIP -dq A3.ZIP ", 0) == 0) root.Write("WORK/VRO-DIR/EICAR.COM", "x");
+  };
+  runner.exitWith = [](const std::string& tail) {
+    if (tail == "/C PKZIP -!a A2.ZIP VOR.PRO > NUL") return 2;
+    if (tail.rfind("/C PKUNZIP -dq A4.ZIP ", 0) == 0) return 2;
+    if (tail.rfind("/C SCAN ", 0) == 0) return 1;
+    return 0;
+  };
+  console.Type("1");
+  console.Type("k");  // the end of the scan log
+  console.Type("k");  // the summary
+  EXPECT_EQ(Run(), 0);
+  // Scrolled up by three. The prompt ends in column 79, inside the frame.
+  const std::string summary = " 4 files processed, 2 failed, 1 infected!";
+  EXPECT_EQ(Row(19, 10, 70), summary + std::string(12, ' ') + "\xAF  Hit Any Key  \xAE");
+  EXPECT_EQ(screen.Model().At(19, 11).fg, 14);
+  EXPECT_EQ(screen.Model().At(19, 80).ch, 0xDB);
+  EXPECT_FALSE(Exists("VRO-DIR"));
+}
+
+// The summary alone, after a run that found `results`.
+struct SummaryCase {
+  long zipCount;
+  int failed, infected, both;
+  std::string text;
+  int leadBlanks;
+};
+
+TEST_F(CommandLoopTest, EachFormOfTheSummaryAndThePromptAfterIt) {
+  const SummaryCase cases[] = {
+      {4, 0, 0, 0, " 4 files successfully processed!", 13},
+      {0, 0, 0, 0, " Aborted - Files NOT processed!", 13},
+      {4, 1, 1, 0, " 4 files processed, 1 failed, 1 infected!", 12},
+      {1, 1, 0, 0, " 1 files processed, 1 failed, 0 infected!", 12},
+      {3, 0, 0, 1, " 3 files processed, 1 failed, 1 infected!", 12},
+      {120, 0, 12, 0, " 120 files processed, 0 failed, 12 infected!", 9},
+      {1000, 1000, 0, 0, " 1000 files processed, 1000 failed, 0 infected!", 6},
+      {1000, 0, 0, 1000, " 1000 files processed, 1000 failed, 1000 infected!", 3},
+  };
+  for (const SummaryCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    VorRig v;
+    auto& st = v.vor.state;
+    st.ZipCount = static_cast<std::uint16_t>(c.zipCount);
+    std::size_t slot = 1;
+    for (int i = 0; i < c.failed; ++i) st.ResultOf(slot++).failed = true;
+    for (int i = 0; i < c.infected; ++i) st.ResultOf(slot++).infected = true;
+    for (int i = 0; i < c.both; ++i) st.ResultOf(slot++) = {true, true};
+    v.console.Type("k");
+    try {
+      SummaryAndExit(v.vor);
+    } catch (const ProgramEnd&) {
+    }
+    const std::string prompt =
+        std::string(static_cast<size_t>(c.leadBlanks), ' ') + "\xAF  Hit Any Key  \xAE";
+    const int width = static_cast<int>(c.text.size() + prompt.size());
+    EXPECT_EQ(RowText(v.model(), 19, 10, width), c.text + prompt);
+    if (c.leadBlanks < 13) {
+      EXPECT_EQ(9 + width, 79);  // the last column inside the frame
+    }
+  }
+}
+
+// The run's scan engine, noted among the commands.
+struct NotingEngine : RunScanEngine {
+  std::vector<std::string>& log;
+  testing::SnapConsole& console;
+  NotingEngine(std::vector<std::string>& l, testing::SnapConsole& c) : log(l), console(c) {}
+  void Start() override { log.push_back("start"); }
+  void Stop() override { log.push_back("stop, " + std::to_string(console.Unread()) + " keys waiting"); }
+};
+
+TEST_F(CommandLoopTest, TheScanEngineStartsBeforeStampingAndStopsWhenTheScanPassEnds) {
+  Archives(2);
+  for (const char* useScan : {"Yes", "No", "yes"}) {
+    SCOPED_TRACE(useScan);
+    std::vector<std::string> log;
+    NotingEngine engine(log, console);
+    vor.scanEngine = &engine;
+    runner.onStart = [&](const std::string& tail) {
+      log.push_back(tail.substr(3, tail.find(' ', 3) - 3));
+      if (tail.rfind("/C PKUNZIP", 0) == 0) root.Write("WORK/VRO-DIR/FILE.COM", "x");
+    };
+    vor.state.settings = testing::TypicalSettings();
+    vor.state.settings.UseScan = useScan;
+    vor.state.NullFile = "VOR.PRO";
+    vor.state.TempDirName = "\\VRO-DIR";
+    vor.state.WorkDir = "C:\\WORK";
+    vor.state.ZipList = testing::Zips({"A1.ZIP", "A2.ZIP"});
+    vor.state.ZipCount = 2;
+    if (std::string(useScan) == "Yes") console.Type("k");  // the end of the scan log
+    ProcessingRun(vor);
+    if (std::string(useScan) == "Yes") {
+      EXPECT_EQ(log, (std::vector<std::string>{"start", "PKZIP", "PKZIP", "PKZIP", "PKZIP", "PKUNZIP", "SCAN",
+                                               "PKUNZIP", "SCAN", "stop, 1 keys waiting"}));
+    } else {
+      EXPECT_EQ(log, (std::vector<std::string>(4, "PKZIP")));
+    }
+    vor.scanEngine = nullptr;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 namespace vor {
 namespace {
 
+using testing::RowText;
 using testing::TreeTest;
 using testing::Zips;
 
@@ -70,6 +71,29 @@ TEST_F(PassesComspecTest, TheScanPassOverTheExampleTree) {
                         }));
   EXPECT_EQ(errors, (std::vector<int>{53, 53}));
   EXPECT_FALSE(Exists("WORK/VRO-DIR"));
+}
+
+TEST_F(PassesComspecTest, EachCommandsExitStatusReachesThePass) {
+  WorkIn("WORK");
+  real.state.settings.AddComment = "No";
+  real.state.settings.UseScan = "Yes";
+  // One status for each command recorded, in turn: the two PKZIPs, then
+  // PKUNZIP and the SCANs of A\X, A, B and the top.
+  testing::ScopedEnv statuses("VOR_STATUSES", "0 2 1 0 1 0 0");
+  StampZips(real, "C:\\WORK", Zips({"A.ZIP"}), 1);
+  EXPECT_EQ(RowText(screen.Model(), 18, 32, 9), "Completed");
+  EXPECT_EQ(RowText(screen.Model(), 19, 32, 9), "Failed   ");
+  EXPECT_TRUE(real.state.Results.at(1).failed);
+
+  // The scan pass: PKUNZIP got part of it, SCAN found an infection.
+  ExampleTree("WORK/VRO-DIR");
+  real.state.Results.clear();
+  console.Type("k");
+  ScanZips(real, "C:\\WORK", Zips({"B.ZIP"}), 1);
+  EXPECT_TRUE(Shows("   B.ZIP was extracted only in part!"));
+  EXPECT_TRUE(real.state.Results.at(1).failed);
+  EXPECT_TRUE(real.state.Results.at(1).infected);
+  EXPECT_EQ(Recorded().size(), 2u + 5u);
 }
 
 }  // namespace

@@ -99,6 +99,12 @@ TEST_F(PassesToolsTest, StampsScansAndClearsAwayRealArchives) {
     left.push_back(fs::relative(e.path(), Host("WORK")).string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"VRO-DIR/LOCKED.TXT", "VRO-DIR/VOR.PRO"}));
+  // Every tool succeeded; SCAN found the test file in EICAR.ZIP alone.
+  ASSERT_EQ(real.state.Results.size(), 4u);
+  for (int i : {1, 2, 3}) {
+    EXPECT_FALSE(real.state.Results[i].failed) << i;
+    EXPECT_EQ(real.state.Results[i].infected, i == 1) << i;
+  }
 }
 
 }  // namespace

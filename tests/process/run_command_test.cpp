@@ -15,20 +15,20 @@ using testing::RowTrimmed;
 struct RunCommandTest : ::testing::Test, testing::VorRig {};
 
 TEST_F(RunCommandTest, TheTailIsSlashCAndTheCommandOrEmptyForTheInteractiveInterpreter) {
-  EXPECT_TRUE(RunCommand(vor, "PKZIP -!a A.ZIP VOR.PRO > NUL"));
-  EXPECT_TRUE(RunCommand(vor, ""));
+  EXPECT_TRUE(RunCommand(vor, "PKZIP -!a A.ZIP VOR.PRO > NUL").ran);
+  EXPECT_TRUE(RunCommand(vor, "").ran);
   EXPECT_EQ(runner.tails, (std::vector<std::string>{"/C PKZIP -!a A.ZIP VOR.PRO > NUL", ""}));
   EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(RunCommandTest, ACommandOf125CharactersIsNotRunAndRaisesFive) {
   const std::string longest(124, 'x');
-  EXPECT_TRUE(RunCommand(vor, longest));
+  EXPECT_TRUE(RunCommand(vor, longest).ran);
   EXPECT_EQ(runner.tails, std::vector<std::string>{"/C " + longest});
   EXPECT_TRUE(errors.empty());
 
   const unsigned long failuresBefore = trap.Failures();
-  EXPECT_FALSE(RunCommand(vor, longest + "x"));
+  EXPECT_FALSE(RunCommand(vor, longest + "x").ran);
   EXPECT_EQ(runner.tails.size(), 1u);  // nothing started
   EXPECT_EQ(errors, std::vector<int>{5});
   EXPECT_TRUE(trap.LastStepFailed());
@@ -39,27 +39,54 @@ TEST_F(RunCommandTest, AnInterpreterThatCannotStartReportsItsErrorAndTheCommandA
   for (int code : {5, 7}) {
     errors.clear();
     runner.raise = code;
-    EXPECT_FALSE(RunCommand(vor, "SCAN C:\\VRO-DIR /NOPAUSE"));
+    EXPECT_FALSE(RunCommand(vor, "SCAN C:\\VRO-DIR /NOPAUSE").ran);
     EXPECT_EQ(errors, std::vector<int>{code});
     EXPECT_TRUE(trap.LastStepFailed());
   }
   runner.raise.reset();
-  EXPECT_TRUE(RunCommand(vor, "SCAN C:\\VRO-DIR /NOPAUSE"));
+  EXPECT_TRUE(RunCommand(vor, "SCAN C:\\VRO-DIR /NOPAUSE").ran);
   EXPECT_FALSE(trap.LastStepFailed());
+}
+
+TEST_F(RunCommandTest, TellsWhetherTheCommandRanAndWithWhichStatus) {
+  struct Case {
+    std::optional<int> raise;
+    int status;
+    bool ran, succeeded;
+  } cases[] = {
+      {std::nullopt, 0, true, true},
+      {std::nullopt, 1, true, false},
+      {std::nullopt, 127, true, false},
+      {5, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    runner.raise = c.raise;
+    runner.exitWith = [&](const std::string&) { return c.status; };
+    const CommandResult r = RunCommand(vor, "PKUNZIP -dq A.ZIP C:\\VRO-DIR > NUL");
+    EXPECT_EQ(r.ran, c.ran);
+    EXPECT_EQ(r.Succeeded(), c.succeeded);
+    if (c.ran) {
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_TRUE(r.ExitedWith(c.status));
+    } else {
+      EXPECT_FALSE(r.ExitedWith(0));
+    }
+  }
 }
 
 TEST_F(RunCommandTest, ACursorOnRow25GetsALineEndFirst) {
   screen.Locate(2, 1);
   screen.Print("second row");
   screen.Locate(25, 5);
-  EXPECT_TRUE(RunCommand(vor, "DIR"));
+  EXPECT_TRUE(RunCommand(vor, "DIR").ran);
   // Rows 1 to 24 scrolled by one; the cursor is on row 24, column 1.
   EXPECT_EQ(RowTrimmed(screen.Model(), 1), "second row");
   EXPECT_EQ(screen.Model().row, 24);
   EXPECT_EQ(screen.Model().col, 1);
 
   screen.Locate(10, 7);
-  EXPECT_TRUE(RunCommand(vor, "DIR"));
+  EXPECT_TRUE(RunCommand(vor, "DIR").ran);
   EXPECT_EQ(screen.Model().row, 10);
   EXPECT_EQ(screen.Model().col, 7);
 }

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+
 #include "process/passes.h"
+#include "process/scan_engine.h"
 #include "tests/process/tree_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace vor {
 namespace {
@@ -108,6 +117,257 @@ TEST_F(ScanZipsTest, AFailedExtractionLeavesOnlyTheHeadingLines) {
   EXPECT_EQ(Row(13), "");
   EXPECT_EQ(Row(14), "");
   EXPECT_EQ(Row(15), std::string(79, '\xFE'));
+}
+
+// The row that shows `text`, or 0.
+int RowOf(const ScreenModel& m, const std::string& text) {
+  for (int r = 1; r <= kRows; ++r)
+    if (RowTrimmed(m, r) == text) return r;
+  return 0;
+}
+
+TEST_F(ScanZipsTest, AnExtractionThatWasNotWholeIsSaidInRedAndTheWalkGoesOn) {
+  struct Case {
+    std::optional<int> status;  // none: the command was not run
+    const char* line;
+  } cases[] = {
+      {0, nullptr},
+      {1, "   A.ZIP was extracted only in part!"},
+      {2, "   A.ZIP could not be extracted: not scanned!"},
+      {127, "   A.ZIP could not be extracted: not scanned!"},
+      {std::nullopt, "   A.ZIP could not be extracted: not scanned!"},
+  };
+  WorkIn("WORK");
+  top = "WORK/VRO-DIR";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status ? std::to_string(*c.status) : "not run");
+    runner.tails.clear();
+    errors.clear();
+    vor.state.Results.clear();
+    runner.onStart = [&](const std::string& tail) {
+      if (tail.rfind("/C PKUNZIP", 0) != 0) return;
+      drive.Write(top + "/FILE.COM", "x");  // whatever was extracted
+      if (!c.status) Trap::Raise(Err::OutOfMemory);
+    };
+    runner.exitWith = [&](const std::string& tail) { return tail.rfind("/C PKUNZIP", 0) == 0 ? *c.status : 0; };
+    console.Type("k");
+    ScanZips(vor, "C:\\WORK", Zips({"A.ZIP"}), 1);
+    // The SCAN of what is there all the same.
+    EXPECT_EQ(runner.tails.back(), "/C SCAN C:\\WORK\\VRO-DIR /NOPAUSE");
+    EXPECT_FALSE(Exists("WORK/VRO-DIR"));
+    EXPECT_EQ(vor.state.Results.at(1).failed, c.line != nullptr);
+    EXPECT_FALSE(vor.state.Results.at(1).infected);
+    const int heading = RowOf(screen.Model(), "UNZIP'ing & SCANning: A.ZIP");
+    ASSERT_GT(heading, 0);
+    if (!c.line) {
+      EXPECT_EQ(Row(heading + 3), "");  // the end of the log follows
+      continue;
+    }
+    // Right after the heading's rule and empty line, in 12 on 0; the
+    // log goes on in its own colours.
+    EXPECT_EQ(Row(heading + 3), c.line);
+    EXPECT_EQ(At(heading + 3, 4).fg, 12);
+    EXPECT_EQ(At(heading + 3, 4).bg, 0);
+    EXPECT_EQ(At(heading + 6, 1).fg, 9);  // the closing rule
+  }
+}
+
+TEST_F(ScanZipsTest, SCANsStatusesMakeInfectionsAndFailures) {
+  struct Case {
+    const char* what;
+    int a, b;  // the statuses of the SCANs of C:\WORK\VRO-DIR\A and of VRO-DIR
+    bool failed, infected;
+  } cases[] = {
+      {"clean", 0, 0, false, false},
+      {"infected", 1, 0, false, true},
+      {"infected below", 0, 1, false, true},
+      {"error", 2, 0, true, false},
+      {"killed by a signal", 0, 143, true, false},
+      {"both", 1, 2, true, true},
+  };
+  WorkIn("WORK");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vor.state.Results.clear();
+    runner.onStart = [this](const std::string& tail) {
+      if (tail.rfind("/C PKUNZIP", 0) == 0) drive.Write("WORK/VRO-DIR/A/FILE.COM", "x");
+    };
+    runner.exitWith = [&](const std::string& tail) {
+      if (tail.rfind("/C SCAN C:\\WORK\\VRO-DIR\\A ", 0) == 0) return c.a;
+      if (tail.rfind("/C SCAN C:\\WORK\\VRO-DIR ", 0) == 0) return c.b;
+      return 0;
+    };
+    console.Type("k");
+    ScanZips(vor, "C:\\WORK", Zips({"A.ZIP", "B.ZIP"}), 2);
+    ASSERT_EQ(vor.state.Results.size(), 3u);
+    EXPECT_EQ(vor.state.Results[1].failed, c.failed);
+    EXPECT_EQ(vor.state.Results[1].infected, c.infected);
+    EXPECT_EQ(vor.state.Results[2].failed, c.failed);
+    EXPECT_EQ(vor.state.Results[2].infected, c.infected);
+  }
+}
+
+TEST_F(ScanZipsTest, ASCANThatWasNotRunIsAFailure) {
+  WorkIn("WORK");
+  runner.onStart = [this](const std::string& tail) {
+    if (tail.rfind("/C PKUNZIP", 0) == 0) drive.Write("WORK/VRO-DIR/FILE.COM", "x");
+    if (tail.rfind("/C SCAN", 0) == 0) Trap::Raise(Err::OutOfMemory);
+  };
+  console.Type("k");
+  ScanZips(vor, "C:\\WORK", Zips({"A.ZIP"}), 1);
+  EXPECT_EQ(errors, std::vector<int>{7});
+  EXPECT_TRUE(vor.state.Results.at(1).failed);
+  EXPECT_FALSE(Exists("WORK/VRO-DIR"));
+}
+
+// SCAN played by the runner: it appends a line of its own to the report.
+struct ReportTest : ScanZipsTest {
+  ReportTest() {
+    vor.state.settings.SkipReport = "No";
+    runner.onStart = [this](const std::string& tail) {
+      if (tail.rfind("/C PKUNZIP", 0) == 0) drive.Write("WORK/VRO-DIR/FILE.COM", "x");
+      if (tail.rfind("/C SCAN", 0) == 0 && tail.find(" /REPORT ") != std::string::npos) {
+        std::ofstream(Host("WORK/VIRUS.RPT"), std::ios::app) << "scanned " << runner.tails.size() << "\r\n";
+      }
+    };
+  }
+};
+
+TEST_F(ReportTest, EachArchiveIsNamedInTheReportAheadOfItsScanLines) {
+  WorkIn("WORK");
+  drive.Write("WORK/VIRUS.RPT", "earlier\r\n");
+  console.Type("k");
+  ScanZips(vor, "C:\\WORK", Zips({"A.ZIP", "LONGNAME.ZIP"}), 2);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(drive.Read("WORK/VIRUS.RPT"),
+            "earlier\r\n"
+            "UNZIP'ing & SCANning: A.ZIP\r\n"
+            "scanned 2\r\n"
+            "UNZIP'ing & SCANning: LONGNAME.ZIP\r\n"
+            "scanned 4\r\n");
+  EXPECT_EQ(runner.tails[1], "/C SCAN C:\\WORK\\VRO-DIR /NOPAUSE /REPORT C:\\WORK\\VIRUS.RPT");
+}
+
+TEST_F(ReportTest, WithoutTheReportNoHeadingIsWritten) {
+  WorkIn("WORK");
+  for (const char* skip : {"Yes", "no", ""}) {
+    vor.state.settings.SkipReport = skip;
+    console.Type("k");
+    ScanZips(vor, "C:\\WORK", Zips({"A.ZIP"}), 1);
+    EXPECT_FALSE(Exists("WORK/VIRUS.RPT")) << skip;
+  }
+}
+
+TEST_F(ReportTest, AReportThatCannotBeWrittenCostsOneBoxAnArchiveAndThePassGoesOn) {
+  struct Case {
+    const char* what;
+    std::function<void(ReportTest&)> make;
+    int error;
+  } cases[] = {
+      {"read-only", [](ReportTest& t) { chmod(t.drive.Write("WORK/VIRUS.RPT", "old\r\n").c_str(), 0444); },
+       75},
+      {"a directory", [](ReportTest& t) { std::filesystem::create_directories(t.Host("WORK/VIRUS.RPT")); }, 76},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkIn("WORK");
+    c.make(*this);
+    errors.clear();
+    runner.tails.clear();
+    runner.onStart = [this](const std::string& tail) {
+      if (tail.rfind("/C PKUNZIP", 0) == 0) drive.Write("WORK/VRO-DIR/FILE.COM", "x");
+    };
+    console.Type("k");
+    ScanZips(vor, "C:\\WORK", Zips({"A.ZIP", "B.ZIP"}), 2);
+    EXPECT_EQ(errors, (std::vector<int>{c.error, c.error}));
+    EXPECT_EQ(runner.tails.size(), 4u);  // both extracted and scanned
+    EXPECT_FALSE(Exists("WORK/VRO-DIR"));
+    std::filesystem::permissions(Host("WORK/VIRUS.RPT"), std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(Host("WORK/VIRUS.RPT"));
+  }
+}
+
+TEST_F(ReportTest, AWriteThatFailsLeavesTheFileClosedForTheNextArchive) {
+  WorkIn("WORK");
+  drive.Write("WORK/VIRUS.RPT", std::string(4096, 'x'));
+  // Past the size limit every write fails as on a full disk.
+  const std::string report = testing::InChild(
+      [this]() -> std::string {
+        console.Type("k");
+        ScanZips(vor, "C:\\WORK", Zips({"A.ZIP", "B.ZIP"}), 2);
+        std::string out;
+        for (int e : errors) out += std::to_string(e) + " ";
+        return out + std::to_string(runner.tails.size());
+      },
+      {.fileSizeLimit = 4096});
+  EXPECT_EQ(report, "61 61 4");
+}
+
+// The run's scan engine, noted among the commands.
+struct Noting : RunScanEngine {
+  std::vector<std::string>& log;
+  explicit Noting(std::vector<std::string>& l) : log(l) {}
+  void Start() override { log.push_back("engine start"); }
+  void Stop() override { log.push_back("engine stop"); }
+};
+
+TEST_F(ScanZipsTest, TempPathMustBeAPlainDirectoryOrNothing) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<void(ScanZipsTest&)> make;
+    bool refused;
+  } cases[] = {
+      {"missing", [](ScanZipsTest&) {}, false},
+      {"a plain directory", [](ScanZipsTest& t) { fs::create_directories(t.Host("WORK/VRO-DIR")); }, false},
+      {"a link to a directory",
+       [](ScanZipsTest& t) {
+         t.drive.Write("ELSEWHERE/KEEP.COM", "keep");
+         fs::create_directory_symlink(t.Host("ELSEWHERE"), t.Host("WORK/VRO-DIR"));
+       },
+       true},
+      {"a dangling link", [](ScanZipsTest& t) { fs::create_symlink(t.Host("NOWHERE"), t.Host("WORK/VRO-DIR")); },
+       true},
+      {"a file", [](ScanZipsTest& t) { t.drive.Write("WORK/VRO-DIR", "file"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    in.reset();
+    fs::remove_all(Host("WORK"));
+    fs::remove_all(Host("ELSEWHERE"));
+    WorkIn("WORK");
+    c.make(*this);
+    top = "WORK/VRO-DIR";
+    runner.tails.clear();
+    errors.clear();
+    vor.state.Results.clear();
+    std::vector<std::string> log;
+    Noting engine(log);
+    vor.scanEngine = &engine;
+    runner.onStart = [&](const std::string& tail) {
+      log.push_back(tail.substr(3, tail.find(' ', 3) - 3));
+      if (tail.rfind("/C PKUNZIP", 0) == 0) drive.Write(top + "/FILE.COM", "x");
+    };
+    console.Type("k");
+    ScanZips(vor, "C:\\WORK", Zips({"A.ZIP", "B.ZIP"}), 2);
+    if (c.refused) {
+      EXPECT_EQ(errors, std::vector<int>{58});
+      EXPECT_EQ(log, std::vector<std::string>{"engine stop"});
+      for (int i : {1, 2}) EXPECT_TRUE(vor.state.Results.at(i).failed) << i;
+      EXPECT_GT(RowOf(screen.Model(), "   B.ZIP could not be extracted: not scanned!"), 0);
+      EXPECT_TRUE(fs::is_symlink(Host("WORK/VRO-DIR")) || fs::is_regular_file(Host("WORK/VRO-DIR")));
+      if (fs::exists(Host("ELSEWHERE"))) {
+        EXPECT_EQ(drive.Read("ELSEWHERE/KEEP.COM"), "keep");
+        EXPECT_FALSE(Exists("ELSEWHERE/FILE.COM"));
+      }
+    } else {
+      EXPECT_TRUE(errors.empty());
+      EXPECT_EQ(log, (std::vector<std::string>{"PKUNZIP", "SCAN", "PKUNZIP", "SCAN", "engine stop"}));
+      for (int i : {1, 2}) EXPECT_FALSE(vor.state.Results.at(i).failed) << i;
+      EXPECT_FALSE(Exists("WORK/VRO-DIR"));
+    }
+    vor.scanEngine = nullptr;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "control/trap.h"
 #include "process/passes.h"
+#include "screen/main_screen.h"
 #include "tests/process/pass_fixture.h"
 
 namespace vor {
@@ -184,6 +186,140 @@ TEST_F(StampZipsTest, AKeyEndsOnlyThePauseItFallsInAndStaysForTheNextRead) {
   EXPECT_EQ(console.Ticks(), 5u + 18 + 18);
   EXPECT_EQ(console.Waiting(), 1u);
   EXPECT_EQ(screen.ReadKey(), "x");
+}
+
+// The exit status of each PKZIP command, by its option.
+struct Statuses {
+  int stamp = 0;
+  int comment = 0;
+};
+
+TEST_F(StampZipsTest, EachFieldShowsCompletedOnlyForExitStatusZero) {
+  struct Case {
+    const char* addComment;
+    Statuses status;
+    const char* verify;
+    const char* comment;
+    bool failed;
+  } cases[] = {
+      {"Yes", {0, 0}, "Completed", "Completed", false},
+      {"Yes", {2, 0}, "Failed   ", "Completed", true},
+      {"Yes", {0, 1}, "Completed", "Failed   ", true},
+      {"Yes", {127, 127}, "Failed   ", "Failed   ", true},
+      {"No", {0, 0}, "Completed", "None     ", false},
+      {"No", {0, 2}, "Completed", "Failed   ", true},
+      {"No", {137, 0}, "Failed   ", "None     ", true},  // killed by a signal
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.addComment) + " " + std::to_string(c.status.stamp) + " " +
+                 std::to_string(c.status.comment));
+    vor.state.Results.clear();
+    vor.state.settings.AddComment = c.addComment;
+    vor.state.settings.CommentFile = "COMMENT.TXT";
+    runner.exitWith = [&](const std::string& tail) {
+      return tail.find(" -!a ") != std::string::npos ? c.status.stamp : c.status.comment;
+    };
+    Run({"A.ZIP"});
+    EXPECT_EQ(Text(18, 32, 9), c.verify);
+    EXPECT_EQ(Text(19, 32, 9), c.comment);
+    for (int row : {18, 19}) {
+      EXPECT_EQ(At(row, 32).fg, 12) << row;
+      EXPECT_EQ(At(row, 32).bg, 1) << row;
+    }
+    ASSERT_EQ(vor.state.Results.size(), 2u);
+    EXPECT_EQ(vor.state.Results[1].failed, c.failed);
+    EXPECT_FALSE(vor.state.Results[1].infected);
+    EXPECT_TRUE(errors.empty());
+  }
+}
+
+TEST_F(StampZipsTest, OnlyTheArchiveWhoseCommandFailedIsNotedAsFailed) {
+  vor.state.settings.AddComment = "No";
+  runner.exitWith = [](const std::string& tail) { return tail.find(" B.ZIP ") != std::string::npos ? 2 : 0; };
+  Run({"A.ZIP", "B.ZIP", "C.ZIP"});
+  ASSERT_EQ(vor.state.Results.size(), 4u);
+  EXPECT_FALSE(vor.state.Results[1].failed);
+  EXPECT_TRUE(vor.state.Results[2].failed);
+  EXPECT_FALSE(vor.state.Results[3].failed);
+  // The panel shows the last archive's results, not an earlier failure.
+  EXPECT_EQ(Text(18, 32, 9), "Completed");
+  EXPECT_EQ(Text(19, 32, 9), "None     ");
+}
+
+TEST_F(StampZipsTest, EveryPkzipCommandStartsWithTheCursorAtTheStatusLine) {
+  vor.state.settings.AddComment = "Yes";
+  vor.state.settings.CommentFile = "COMMENT.TXT";
+  std::vector<std::pair<int, int>> at;
+  runner.onStart = [&](const std::string&) { at.emplace_back(model().row, model().col); };
+  Run({"A.ZIP", "B.ZIP"});
+  EXPECT_EQ(at, (std::vector<std::pair<int, int>>(4, {22, 11})));
+}
+
+// The main screen as the command loop leaves it, then the pass over two
+// archives whose commands print `output` at the cursor.
+ScreenModel StampedScreen(const std::string& output, int status) {
+  testing::VorRig rig;
+  rig.vor.state.NullFile = "VOR.PRO";
+  rig.vor.state.settings = testing::TypicalSettings();
+  rig.runner.onStart = [&](const std::string& tail) {
+    if (tail.find("B.ZIP") != std::string::npos) rig.screen.Teletype(output);
+  };
+  rig.runner.exitWith = [&](const std::string&) { return status; };
+  DrawMainScreen(rig.screen, rig.vor.state.settings, "C:\\WORK");
+  rig.screen.Locate(ZipCountField);
+  rig.screen.SetColour(12, 1);
+  rig.screen.PrintNumber(2);
+  rig.screen.Locate(StatusField);
+  rig.screen.PrintLine(StatusField.Blanks());
+  StampZips(rig.vor, "C:\\WORK", testing::Zips({"A.ZIP", "B.ZIP"}), 2);
+  return rig.model();
+}
+
+TEST_F(StampZipsTest, WhatTheInterpreterPrintsIsClearedAwayAndThePanelShownAgain) {
+  const std::string many = [] {
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    return lines;
+  }();
+  struct Case {
+    const char* what;
+    std::string output;
+  } cases[] = {
+      {"a message on the status line", "File not found\r\n"},
+      {"no line end", "File not found"},
+      {"past the frame", std::string(75, 'x')},
+      {"scrolled", many},
+      {"over the frame's left side", "\rFile not found"},
+      {"an escape sequence only", "\x1b[2J"},
+  };
+  for (int status : {0, 127}) {
+    const ScreenModel quiet = StampedScreen("", status);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", status " + std::to_string(status));
+      const ScreenModel printed = StampedScreen(c.output, status);
+      for (int r = 1; r <= kRows; ++r)
+        EXPECT_EQ(testing::RowText(printed, r), testing::RowText(quiet, r)) << "row " << r;
+      for (int r = 1; r <= kRows; ++r)
+        for (int col = 1; col <= kCols; ++col)
+          EXPECT_TRUE(printed.At(r, col) == quiet.At(r, col)) << "colours at " << r << "," << col;
+    }
+  }
+  EXPECT_EQ(testing::RowText(StampedScreen("", 0), 22).substr(10, 16), "Processing files");
+  EXPECT_EQ(testing::RowText(StampedScreen("File not found\r\n", 127), 18).substr(31, 9), "Failed   ");
+}
+
+TEST_F(StampZipsTest, AnErrorBoxStaysOverThePanelUntilTheNextRepaint) {
+  vor.state.settings.AddComment = "Yes";
+  vor.state.settings.CommentFile = "A B.TXT";  // refused: error 64 in a box
+  trap.Install(Handler::ErrorTrap, [this](int code) {
+    errors.push_back(code);
+    screen.DrawBox(20, 52, 23, 78, 12, 4);
+    return Resume::Next;
+  });
+  Run({"A.ZIP"});
+  EXPECT_EQ(errors, std::vector<int>{64});
+  EXPECT_EQ(At(20, 52).bg, 4);
+  EXPECT_EQ(Text(19, 32, 9), "Failed   ");
 }
 
 }  // namespace

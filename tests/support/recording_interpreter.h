@@ -1,6 +1,7 @@
 #pragma once
 // Where the recording command interpreter is: point COMSPEC at it and
 // VOR_RECORD at a file, and every command tail lands there as a line.
+// VOR_STATUSES ("0 2 1") gives the exit status of each command in turn.
 
 #include <filesystem>
 

@@ -48,19 +48,45 @@ make_archives() {  # DIR
 
 # --- the terminal ---------------------------------------------------------
 . "$src/tests/support/tmux.sh"
-running() { [ ! -e "$TMUX_DIR/status" ]; }
-wait_for() { tmux_wait_for "$1" "$2" || fail "timed out waiting for '$1'"; }
+. "$src/tests/e2e/passes/drive_run.sh"
 
 # The summary from column 10: the blank of the count, 4, a blank, the text.
 # After the end, the four closing line ends have scrolled it up to row 19,
 # and the shell's line below the frame's row 25 one row more, to 18.
 summary_shown() { [ "$(tmux_row "${1:-22}" | cut -d: -f2- | cut -c1-32)" = " 4 files successfully processed!" ]; }
+# The same for any summary TEXT, with the prompt after it ending in column
+# END: 79, inside the frame, when it tells of failures or infections.
+summary_is() {  # TEXT [END [ROW]]
+  tmux_row "${3:-22}" | PYTHONIOENCODING=utf-8 python3 -c '
+import sys
+row, text, end = sys.stdin.read().rstrip("\n"), sys.argv[1], int(sys.argv[2])
+sys.exit(0 if row[9:9 + len(text)] == text and row.find("\u00ab") == end - 1 else 1)' "$1" "${2:-79}"
+}
+
+# The run's scan daemon keeps its private directory under TMPDIR. Its log
+# goes with it when it stops, so a hard link keeps what it logged.
+dtmp="$tmp/daemon-tmp"
+mkdir -p "$dtmp"
+keep_daemon_log() {  # FILE: in the background until the log is linked there
+  (
+    for _ in $(seq 600); do
+      for log in "$dtmp"/vor-clamd-*/clamd.log; do
+        [ -e "$log" ] && ln "$log" "$1" 2>/dev/null && exit 0
+      done
+      sleep 0.05
+    done
+  ) &
+}
+daemon_gone() {  # nothing of the run's daemon is left
+  [ -z "$(ls -A "$dtmp")" ] || fail "left in the daemon's TMPDIR: $(ls -A "$dtmp")"
+  ! pgrep -f "$dtmp/vor-clamd" >/dev/null || fail "a daemon of the run is still running: $(pgrep -af "$dtmp/vor-clamd")"
+}
 
 bells="$tmp/bells"
 start_vor() {  # CFG-LINE-1 CFG-LINE-2
   printf '%s\r\n%s\r\n""\r\n' "$1" "$2" > "$work/VOR.CFG"
   : > "$bells"
-  tmux_start "$work" "'$vor'" VOR_DRIVE_C="$tmp" VOR_SCAN_DB="$sigs" LANG=C.UTF-8
+  tmux_start "$work" "'$vor'" VOR_DRIVE_C="$tmp" VOR_SCAN_DB="${scan_db:-$sigs}" LANG=C.UTF-8 TMPDIR="$dtmp"
   # Every bell the program rings is counted by a hook.
   _tmux set-option -g monitor-bell on
   _tmux set-option -g bell-action any
@@ -71,34 +97,6 @@ ended() {  # SECONDS: the program ended with status 0
   local status
   status=$(tmux_wait_exit "$1") || { fail "VOR did not end"; return 1; }
   [ "$status" = 0 ] || fail "exit status $status"
-}
-
-# Every screen seen while the run goes on, and a key for every wait: a
-# screen that stays still for three seconds waits for a key, except in the
-# three-second pause before the scan (a key there would stay behind).
-history="$tmp/history"
-messages="File not found!|Path/file access error|Path not found!|Illegal function call|Bad file name!"
-drive_run() {  # UNTIL-TEXT
-  local last="" same=0 now
-  : > "$history"
-  keys=()
-  while running; do
-    now=$(tmux_screen)
-    printf '%s\n' "$now" >> "$history"
-    grep -qF -- "$1" <<< "$now" && return 0
-    if [ "$now" = "$last" ]; then
-      same=$((same + 1))
-      if ((same >= 30)) && ! grep -q "Proceeding with virus SCAN" <<< "$now"; then
-        keys+=("$(sed -n '22p' <<< "$now" | grep -oE "$messages" | tail -1 || echo other)")
-        tmux_keys Space
-        same=0
-      fi
-    else
-      same=0; last=$now
-    fi
-    sleep 0.1
-  done
-  fail "VOR ended before '$1'"
 }
 
 # --- the signatures -------------------------------------------------------
@@ -131,8 +129,8 @@ check_stamped() {  # ARCHIVE(host name)
 start_vor '"Yes","COMMENT.TXT","Yes","No"' '"No","No","Yes","Yes"'
 [ -e "$work/VOR.PRO" ] || fail "the null file was not created"
 tmux_keys 1
-drive_run "files successfully processed!"
-summary_shown || fail "summary: '$(tmux_row 22)'"
+drive_run "infected!"
+summary_is " 4 files processed, 0 failed, 1 infected!" || fail "summary: '$(tmux_row 22)'"
 for a in EICAR.ZIP NESTED.ZIP RDONLY.ZIP "Long Names.zip"; do check_stamped "$a"; done
 grep -q "UNZIP'ing & SCANning: EICAR.ZIP" "$history" || fail "no log block for EICAR.ZIP"
 grep -qi "PROGRAM.COM" "$history" || fail "the log does not show the detection"
@@ -173,6 +171,115 @@ tmux_screen | grep -q "UNZIP'ing" && fail "a scan log with UseScan No"
 [ ! -e "$work/VRO-DIR" ] || fail "VRO-DIR made with UseScan No"
 [ ! -s "$bells" ] || fail "a bell with AllowSound No"
 [ ! -e "$work/VOR.PRO" ] || fail "the null file is still there"
+tmux_kill
+
+# --- the tools' results ------------------------------------------------------
+# An assertion marked [PKUNZIP] holds once PKUNZIP exits 2 for a file that
+# is no archive and makes no target for it. Until the tool beside the
+# program does, such an assertion is only noted.
+pkunzip_ready=no
+probe=$(mktemp -d "$tmp/probe.XXXX")
+printf 'no archive\r\n' > "$probe/NOT.ZIP"
+status=0
+(cd "$probe" && "$(dirname "$vor")/PKUNZIP" -dq NOT.ZIP OUT >/dev/null 2>&1) || status=$?
+[ "$status" = 2 ] && [ ! -e "$probe/OUT" ] && pkunzip_ready=yes
+rm -rf "$probe"
+pkunzip_fail() {
+  if [ "$pkunzip_ready" = yes ]; then fail "$@"; else echo "NOTED (PKUNZIP exits $status for no archive): $*" >&2; fi
+}
+make_results_dir() {  # DIR: BAD.ZIP, GOOD.ZIP and VIRUS.ZIP
+  local dir=$1 stage
+  stage=$(mktemp -d "$tmp/stage.XXXX")
+  mkdir -p "$dir"
+  (
+    cd "$stage"
+    mkdir -p good/DOCS && printf 'readme\r\n' > good/README.TXT && printf 'guide\r\n' > good/DOCS/GUIDE.TXT
+    (cd good && zip -qr "$dir/GOOD.ZIP" README.TXT DOCS)
+    mkdir -p virus && printf '%s' "$eicar" > virus/EICAR.COM
+    (cd virus && zip -q "$dir/VIRUS.ZIP" EICAR.COM)
+  )
+  rm -rf "$stage"
+  printf 'This is not an archive.\r\n' > "$dir/BAD.ZIP"
+  printf 'Checked by VOR\r\n' > "$dir/COMMENT.TXT"
+}
+# Whether some screen of the history shows `entry` in the panel with both
+# PKZIP fields reading TEXT.
+panel_showed() {  # ENTRY TEXT
+  awk -v sep="$screen_end" -v entry="$1" -v text="$2" '
+    $0 == sep { if (e && v && c) found = 1; n = 0; e = v = c = 0; next }
+    { n++ }
+    n == 16 && index($0, entry) { e = 1 }
+    n == 18 && index($0, text) { v = 1 }
+    n == 19 && index($0, text) { c = 1 }
+    END { exit !found }' "$history"
+}
+# The report's lines, without their CR.
+report() { tr -d '\r' < "$work/VIRUS.RPT" 2>/dev/null; }
+cfg_scan_report=('"Yes","COMMENT.TXT","Yes","No"' '"No","No","No","Yes"')
+
+# --- run 3: a damaged, a clean and an infected archive ---------------------
+work="$tmp/RESULTS"
+make_results_dir "$work"
+cp "$work/BAD.ZIP" "$tmp/BAD.ORIG"
+start_vor "${cfg_scan_report[@]}"
+tmux_keys 1
+drive_run "infected!"
+summary_is " 3 files processed, 1 failed, 1 infected!" || fail "run 3 summary: '$(tmux_row 22)'"
+panel_showed "BAD.ZIP" "Failed   " || fail "run 3: the PKZIP fields never both read 'Failed' for BAD.ZIP"
+panel_showed "GOOD.ZIP" "Completed" || fail "run 3: the PKZIP fields never both read 'Completed' for GOOD.ZIP"
+grep -qF "BAD.ZIP could not be extracted: not scanned!" "$history" ||
+  pkunzip_fail "[PKUNZIP] run 3: no 'could not be extracted' line for BAD.ZIP"
+# No box at all: GOOD's directories and VIRUS's top all hold files.
+[ "${keys[*]}" = "other" ] || pkunzip_fail "[PKUNZIP] run 3: waits for a key: '${keys[*]}', expected only the end of the scan"
+headings=$(report | grep "^UNZIP'ing & SCANning: " | tr '\n' '|')
+[ "$headings" = "UNZIP'ing & SCANning: BAD.ZIP|UNZIP'ing & SCANning: GOOD.ZIP|UNZIP'ing & SCANning: VIRUS.ZIP|" ] ||
+  fail "run 3: the report's headings: '$headings'"
+# The test file's line comes after VIRUS.ZIP's heading, and only there.
+virus_at=$(report | grep -n "^UNZIP'ing & SCANning: VIRUS.ZIP" | cut -d: -f1)
+found_at=$(report | grep -n "EICAR.COM" | head -1 | cut -d: -f1)
+[ -n "$found_at" ] && [ -n "$virus_at" ] && ((found_at > virus_at)) ||
+  fail "run 3: the test file's line is not under VIRUS.ZIP's heading: $(report | tr '\n' '|')"
+cmp -s "$work/BAD.ZIP" "$tmp/BAD.ORIG" || fail "run 3: BAD.ZIP changed"
+[ ! -e "$work/VRO-DIR" ] || pkunzip_fail "[PKUNZIP] run 3: VRO-DIR left behind"
+echo "run 3: $(report | tr '\n' '|')"
+tmux_keys Space
+ended 5
+tmux_kill
+
+# --- run 4: no signatures -----------------------------------------------------
+work="$tmp/NOSIGS"
+mkdir -p "$work" "$tmp/EMPTY-DB"
+make_results_dir "$tmp/STAGE4"
+cp "$tmp/STAGE4/GOOD.ZIP" "$tmp/STAGE4/COMMENT.TXT" "$work/"
+scan_db="$tmp/EMPTY-DB" start_vor "${cfg_scan_report[@]}"
+tmux_keys 1
+drive_run "infected!"
+summary_is " 1 files processed, 1 failed, 0 infected!" || fail "run 4 summary: '$(tmux_row 22)'"
+# SCAN's error line follows the archive's heading in the report.
+after=$(report | sed -n "/^UNZIP'ing & SCANning: GOOD.ZIP$/{n;p;q}")
+grep -qi "signature" <<< "$after" || fail "run 4: no error line under GOOD.ZIP's heading: $(report | tr '\n' '|')"
+tmux_keys Space
+ended 5
+tmux_kill
+
+# --- run 5: a clean run still ends as the design has it, every SCAN ------------
+# through the run's own daemon, which is gone afterwards. /A sends it every
+# extracted file.
+rm -f "$work/VIRUS.RPT"
+daemon_log="$tmp/run5-clamd.log"
+start_vor '"Yes","COMMENT.TXT","Yes","No"' '"Yes","No","No","Yes"'
+keep_daemon_log "$daemon_log"
+tmux_keys 1
+drive_run "processed!"
+summary_is " 1 files successfully processed!" 71 || fail "run 5 summary: '$(tmux_row 22)'"
+[ "$(report | head -1)" = "UNZIP'ing & SCANning: GOOD.ZIP" ] || fail "run 5: the report: $(report | tr '\n' '|')"
+for f in VRO-DIR/README.TXT VRO-DIR/VOR.PRO VRO-DIR/DOCS/GUIDE.TXT; do
+  grep -q "$work/$f: OK" "$daemon_log" 2>/dev/null || fail "run 5: the daemon's log does not show $f scanned"
+done
+# Stopped when the scan pass ended, before the final key.
+daemon_gone
+tmux_keys Space
+ended 5
 tmux_kill
 
 ((failed == 0)) && echo "passes e2e: ok"

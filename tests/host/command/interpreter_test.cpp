@@ -107,6 +107,30 @@ TEST_F(InterpreterTest, PassesTheExitStatusThroughAndReportsAMissingProgram) {
   EXPECT_EQ(missing.out, "");
 }
 
+TEST_F(InterpreterTest, ItsOwnFailuresExit127SoThatNoneReadsAsAToolsStatus) {
+  dir.Write("path/garbage", "\x7f""ELF garbage");
+  fs::permissions(dir.path() / "path" / "garbage", fs::perms::owner_all);
+  struct Case {
+    const char* tail;
+    const char* err;
+  } cases[] = {
+      {"NOSUCHPROGRAM a b > OUT.TXT", "Bad command or file name\n"},
+      {"garbage", "Bad command or file name\n"},
+      {"status 1 < NOFILE.TXT", "File not found\n"},
+      {"status 1 > NODIR\\OUT.TXT", "File creation error\n"},
+      {"status 1 <", "Syntax error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const Outcome o = C(c.tail);
+    EXPECT_EQ(o.status, 127);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.out, "");
+  }
+  // A program's own 127 is passed through like any status.
+  EXPECT_EQ(C("status 127").status, 127);
+}
+
 TEST_F(InterpreterTest, FindsTheToolsBeforePath) {
   EXPECT_EQ(C("PKZIP -!a A.ZIP VOR.PRO").out, "tool PKZIP -!a A.ZIP VOR.PRO\n");
   EXPECT_EQ(C("pkzip -z").out, "tool PKZIP -z\n");
@@ -163,7 +187,7 @@ TEST_F(InterpreterTest, ARedirectionWithoutANameOrAMissingInputRunsNothing) {
   for (const char* tail : {"touch MADE <", "touch MADE < > NUL", "touch MADE >>", "touch MADE < NOFILE.TXT"}) {
     SCOPED_TRACE(tail);
     const Outcome o = C(tail);
-    EXPECT_NE(o.status, 0);
+    EXPECT_EQ(o.status, 127);
     EXPECT_NE(o.err, "");
     EXPECT_FALSE(fs::exists(dir.path() / "work" / "MADE"));
   }

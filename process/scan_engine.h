@@ -1,0 +1,18 @@
+#pragma once
+// The scan engine of a processing run. The host starts a ClamAV daemon of
+// the run's own when no other daemon serves the scan, so the signatures
+// load once, while the stamping pass goes on, instead of once per SCAN.
+
+namespace vor {
+
+class RunScanEngine {
+ public:
+  virtual ~RunScanEngine() = default;
+  // At the start of a processing run that will scan. Says nothing: a
+  // daemon that cannot be started is the first SCAN's to report.
+  virtual void Start() = 0;
+  // When the scan pass ends; does nothing when none was started.
+  virtual void Stop() = 0;
+};
+
+}  // namespace vor
