@@ -44,6 +44,31 @@ bool CopyRange(int from, int to, zip_uint64_t len) {
   return true;
 }
 
+// Reads up to `len` bytes at `at`, fewer only at the end of the file.
+zip_int64_t PreadAll(int fd, char* to, zip_uint64_t len, zip_uint64_t at) {
+  zip_uint64_t done = 0;
+  while (done < len) {
+    ssize_t n = pread(fd, to + done, len - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<zip_uint64_t>(n);
+  }
+  return static_cast<zip_int64_t>(done);
+}
+
+bool PwriteAll(int fd, const char* p, zip_uint64_t len, zip_uint64_t at) {
+  while (len > 0) {
+    ssize_t n = pwrite(fd, p, len, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    p += n;
+    len -= static_cast<zip_uint64_t>(n);
+    at += static_cast<zip_uint64_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 // The two files behind libzip's source: the archive as it is, read, and
@@ -64,6 +89,46 @@ struct ArchiveUpdate::Io {
   }
   zip_uint64_t in_size() const { return in >= 0 ? static_cast<zip_uint64_t>(in_stat.st_size) : 0; }
 
+  // libzip reads and writes a central directory record by record, some
+  // tens of bytes at a time; both sides go through a buffer of their own.
+  static constexpr size_t kBlock = 1 << 20;
+  std::vector<char> cache;
+  zip_uint64_t cache_at = 0;
+  std::vector<char> pending;
+  zip_uint64_t pending_at = 0;
+
+  zip_int64_t Read(char* to, zip_uint64_t len) {
+    if (len >= kBlock) return PreadAll(in, to, len, read_at);
+    if (read_at < cache_at || read_at + len > cache_at + cache.size()) {
+      cache.resize(kBlock);
+      zip_int64_t n = PreadAll(in, cache.data(), kBlock, read_at);
+      if (n < 0) return -1;
+      cache.resize(static_cast<size_t>(n));
+      cache_at = read_at;
+    }
+    zip_uint64_t n = std::min<zip_uint64_t>(len, cache_at + cache.size() - read_at);
+    memcpy(to, cache.data() + (read_at - cache_at), n);
+    return static_cast<zip_int64_t>(n);
+  }
+
+  bool Write(const char* p, zip_uint64_t len) {
+    if (!pending.empty() && write_at != pending_at + pending.size() && !Flush()) return false;
+    if (pending.empty()) pending_at = write_at;
+    if (pending.size() + len > kBlock) {
+      if (!Flush()) return false;
+      pending_at = write_at;
+      if (len >= kBlock) return PwriteAll(out->fd(), p, len, write_at);
+    }
+    pending.insert(pending.end(), p, p + len);
+    return true;
+  }
+
+  bool Flush() {
+    bool ok = PwriteAll(out->fd(), pending.data(), pending.size(), pending_at);
+    pending.clear();
+    return ok;
+  }
+
   zip_int64_t Fail(int zip_code, int sys) {
     zip_error_set(&error, zip_code, sys);
     return -1;
@@ -81,9 +146,7 @@ struct ArchiveUpdate::Io {
         return 0;
       case ZIP_SOURCE_READ: {
         if (in < 0) return 0;
-        ssize_t n;
-        do n = pread(in, data, len, static_cast<off_t>(read_at));
-        while (n < 0 && errno == EINTR);
+        zip_int64_t n = Read(static_cast<char*>(data), len);
         if (n < 0) return Fail(ZIP_ER_READ, errno);
         read_at += static_cast<zip_uint64_t>(n);
         return n;
@@ -110,31 +173,24 @@ struct ArchiveUpdate::Io {
       case ZIP_SOURCE_TELL:
         return static_cast<zip_int64_t>(read_at);
       case ZIP_SOURCE_BEGIN_WRITE:
+        pending.clear();
         if (ftruncate(out->fd(), 0) != 0) return Fail(ZIP_ER_WRITE, errno);
         began = true;
         write_at = written = 0;
         return 0;
       case ZIP_SOURCE_BEGIN_WRITE_CLONING:
         // The entries before the first change are kept as they are.
+        pending.clear();
         if (len > in_size() || ftruncate(out->fd(), 0) != 0 || !CopyRange(in, out->fd(), len))
           return Fail(ZIP_ER_WRITE, errno);
         began = true;
         write_at = written = len;
         return 0;
-      case ZIP_SOURCE_WRITE: {
-        const char* p = static_cast<const char*>(data);
-        zip_uint64_t left = len;
-        while (left > 0) {
-          ssize_t n = pwrite(out->fd(), p, left, static_cast<off_t>(write_at));
-          if (n < 0 && errno == EINTR) continue;
-          if (n < 0) return Fail(ZIP_ER_WRITE, errno);
-          p += n;
-          left -= static_cast<zip_uint64_t>(n);
-          write_at += static_cast<zip_uint64_t>(n);
-        }
+      case ZIP_SOURCE_WRITE:
+        if (!Write(static_cast<const char*>(data), len)) return Fail(ZIP_ER_WRITE, errno);
+        write_at += len;
         written = std::max(written, write_at);
         return static_cast<zip_int64_t>(len);
-      }
       case ZIP_SOURCE_SEEK_WRITE: {
         zip_int64_t at = zip_source_seek_compute_offset(write_at, written, data, len, &error);
         if (at < 0) return -1;
@@ -144,9 +200,11 @@ struct ArchiveUpdate::Io {
       case ZIP_SOURCE_TELL_WRITE:
         return static_cast<zip_int64_t>(write_at);
       case ZIP_SOURCE_COMMIT_WRITE:
+        if (!Flush()) return Fail(ZIP_ER_WRITE, errno);
         committed = true;
         return 0;
       case ZIP_SOURCE_ROLLBACK_WRITE:
+        pending.clear();
         committed = false;
         return 0;
       case ZIP_SOURCE_REMOVE:
