@@ -9,6 +9,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "tools/pkzip/central_names.h"
 #include "tools/pkzip/end_record.h"
 
 namespace vor::tools {
@@ -271,6 +272,15 @@ std::unique_ptr<ArchiveUpdate> ArchiveUpdate::Open(const fs::path& archive, bool
     return nullptr;
   }
   zip_error_fini(&ze);
+  std::optional<std::string> nul;
+  if (io.in >= 0 && !FindNameWithNul(io.in, nul, error)) {
+    error = archive.string() + ": " + error;
+    return nullptr;
+  }
+  if (nul) {
+    error = archive.string() + " holds an entry name with a NUL byte (" + *nul + ")";
+    return nullptr;
+  }
   return u;
 }
 
@@ -316,13 +326,16 @@ bool ArchiveUpdate::AddFile(const fs::path& file, const std::string& entry_name,
     error = zip_strerror(zip_);
     return false;
   }
+  changed_ = true;
   return true;
 }
 
 bool ArchiveUpdate::Finish(std::string& error) {
   Io& io = *io_;
-  if (comment_) zip_set_archive_comment(zip_, nullptr, 0);
-  if (zip_close(zip_) != 0) {
+  // A comment alone changes only the end record; the rest is copied whole.
+  if (!changed_) {
+    zip_discard(zip_);
+  } else if (zip_close(zip_) != 0) {
     error = std::string("cannot write the archive: ") + zip_strerror(zip_);
     return false;
   }

@@ -40,6 +40,7 @@ class ArchiveUpdate {
   std::unique_ptr<Io> io_;
   zip_t* zip_ = nullptr;
   std::optional<std::string> comment_;
+  bool changed_ = false;  // an entry added or replaced
 };
 
 // Two entry names that name the same entry: DOS ignores case.
