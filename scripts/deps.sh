@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   tmux zip unzip clamav clamav-daemon
   clang libclang-rt-14-dev
-  util-linux
+  util-linux strace
 )
 
 missing=()

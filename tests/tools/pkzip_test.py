@@ -1,9 +1,38 @@
 """PKZIP on archives made by Info-ZIP's zip, checked with unzip and zipinfo."""
+import io
 import os
+import shutil
 import subprocess
 import unittest
+import zipfile
 
 from tooltest import PKZIP, UNPRIVILEGED, ToolCase, run, zip_comment
+
+
+class Unseekable(io.RawIOBase):
+    """A file zipfile cannot seek in, so that it writes data descriptors."""
+    def __init__(self, f):
+        self.f = f
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        return self.f.write(b)
+
+
+def central_directory_start(data):
+    at = data.rfind(b"PK\x05\x06")
+    locator = data.rfind(b"PK\x06\x07", 0, at)
+    if locator >= 0 and locator == at - 20:
+        end64 = int.from_bytes(data[locator + 8:locator + 16], "little")
+        return int.from_bytes(data[end64 + 48:end64 + 56], "little")
+    return int.from_bytes(data[at + 16:at + 20], "little")
+
+
+def contents(path):
+    with zipfile.ZipFile(path) as z:
+        return {i.filename: z.read(i) for i in z.infolist()}
 
 
 class PkzipTest(ToolCase):
@@ -115,6 +144,176 @@ class PkzipTest(ToolCase):
             self.skipTest("finished before the kill")
         self.assertEqual(self.read("GAME.ZIP"), before)
         self.assertEqual(self.listing(), ["GAME.ZIP", "big.bin", "readme.txt", "vor.pro"])
+
+
+class OddArchivesTest(ToolCase):
+    """Archives of every layout PKZIP meets, stamped and given a comment:
+    every entry reads back the same, and the entries already there are kept
+    byte for byte, not written anew."""
+
+    def make(self, kind):
+        path = self.path("GAME.ZIP")
+        if kind == "Info-ZIP, with a comment":
+            self.write("a.txt", b"text\r\n" * 300)
+            self.write("b.exe", b"MZ" + os.urandom(3000))
+            subprocess.run(["zip", "-q", path, "a.txt", "b.exe"], cwd=self.dir, check=True)
+            subprocess.run(["zip", "-q", "-z", path], input=b"old comment\r\n", check=True)
+            for name in ("a.txt", "b.exe"):
+                os.remove(self.path(name))
+        elif kind == "data descriptors":
+            with open(path, "wb") as f, zipfile.ZipFile(Unseekable(f), "w", zipfile.ZIP_DEFLATED) as z:
+                for i in range(20):
+                    z.writestr("dir/f%d.txt" % i, b"line\r\n" * (i * 50))
+        elif kind == "prefixed data (offsets from the file's start)":
+            with zipfile.ZipFile(self.path("inner.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+                z.writestr("run.exe", b"MZ" + os.urandom(500))
+                z.writestr("read.me", b"hello")
+            with open(path, "wb") as f:
+                f.write(b"MZ stub " * 512 + self.read("inner.zip"))
+            os.remove(self.path("inner.zip"))
+            subprocess.run(["zip", "-q", "-A", path], check=True)
+        elif kind == "100,000 entries (zip64 end record)":
+            with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
+                for i in range(100_000):
+                    z.writestr("d%d/%06d.txt" % (i % 50, i), b"%d" % i)
+        elif kind == "zip64 local headers":
+            with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+                for i in range(3):
+                    with z.open("big%d.bin" % i, "w", force_zip64=True) as f:
+                        f.write(os.urandom(2000))
+        elif kind == "the stamp already there, in the middle":
+            with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+                z.writestr("first.txt", b"1" * 1000)
+                z.writestr("vor.pro", b"an old stamp")
+                z.writestr("last.txt", b"3" * 1000)
+        return path
+
+    def test_every_entry_is_kept_through_stamp_and_comment(self):
+        kinds = ["Info-ZIP, with a comment", "data descriptors", "prefixed data (offsets from the file's start)",
+                 "100,000 entries (zip64 end record)", "zip64 local headers", "the stamp already there, in the middle"]
+        self.write("VOR.PRO")
+        for kind in kinds:
+            with self.subTest(kind):
+                path = self.make(kind)
+                before = contents(path)
+                with open(path, "rb") as f:
+                    old = f.read()
+                r = run([PKZIP, "-!a", "GAME.ZIP", "VOR.PRO"], cwd=self.dir)
+                self.assertEqual(r.returncode, 0, r.stdout)
+                expect = {k: v for k, v in before.items() if k.lower() != "vor.pro"}
+                expect["VOR.PRO"] = b""
+                self.assertEqual(contents(path), expect)
+                with open(path, "rb") as f:
+                    new = f.read()
+                if "vor.pro" not in before:
+                    kept = central_directory_start(old)
+                    self.assertEqual(new[:kept], old[:kept])
+                art = b"\x1b[1;31m\xdb\xdb\r\n" * 30
+                r = run([PKZIP, "-z", "GAME.ZIP"], stdin=art, cwd=self.dir)
+                self.assertEqual(r.returncode, 0, r.stdout)
+                self.assertEqual(zip_comment(path), art)
+                self.assertEqual(contents(path), expect)
+                with open(path, "rb") as f:
+                    commented = f.read()
+                # All but the comment and its length, the end record's last field.
+                end = len(new) - len(zip_comment_of(new)) - 2
+                self.assertEqual(commented[:end], new[:end])
+                test = subprocess.run(["unzip", "-tq", path], capture_output=True)
+                self.assertEqual(test.returncode, 0, test.stdout)
+                os.remove(path)
+
+
+def zip_comment_of(data):
+    at = data.rfind(b"PK\x05\x06")
+    return data[at + 22:]
+
+
+class NamesTest(ToolCase):
+    def test_a_name_with_a_nul_byte_is_refused_and_the_archive_kept(self):
+        with zipfile.ZipFile(self.path("NUL.ZIP"), "w") as z:
+            z.writestr("a.txt", b"x")
+            z.writestr("evil.exe", b"MZ")
+        self.write("NUL.ZIP", self.read("NUL.ZIP").replace(b"evil.exe", b"ev\0l.exe"))
+        self.write("VOR.PRO")
+        before = self.read("NUL.ZIP")
+        for args in (["-!a", "NUL.ZIP", "VOR.PRO"], ["-z", "NUL.ZIP"]):
+            with self.subTest(args[0]):
+                r = run([PKZIP, *args], stdin=b"comment", cwd=self.dir)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn(b"NUL", r.stdout)
+                self.assertIn(b"ev\\x00l.exe", r.stdout)
+                self.assertEqual(self.read("NUL.ZIP"), before)
+                self.assertEqual(self.listing(), ["NUL.ZIP", "VOR.PRO"])
+
+    def test_names_that_begin_with_a_dash_are_names_after_the_option(self):
+        with zipfile.ZipFile(self.path("-EVIL.ZIP"), "w") as z:
+            z.writestr("a.txt", b"x")
+        self.write("-Z.PRO")
+        cases = [(["-!a", "-EVIL.ZIP", "-Z.PRO"], b""), (["-z", "-EVIL.ZIP"], b"dash"), (["-!a", "-EVIL", "-z.pro"], b"")]
+        for args, stdin in cases:
+            with self.subTest(args=args):
+                r = run([PKZIP, *args], stdin=stdin, cwd=self.dir)
+                self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(sorted(contents(self.path("-EVIL.ZIP"))), ["-Z.PRO", "a.txt"])
+        self.assertEqual(zip_comment(self.path("-EVIL.ZIP")), b"dash")
+
+    def test_names_are_printed_without_control_characters(self):
+        self.write("VOR.PRO")
+        for args in (["-z", "\x1b]0;owned\x07.ZIP"], ["-!a", "\x1b[2J", "VOR.PRO"], ["-!a", "A.ZIP", "\x1b[2J.PRO"]):
+            with self.subTest(args=args):
+                r = run([PKZIP, *args], cwd=self.dir)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertNotIn(b"\x1b", r.stdout)
+                self.assertIn(b"\\x1B", r.stdout)
+
+
+class WritesOnlyItsArchiveTest(ToolCase):
+    """PKZIP on a large archive elsewhere than the current directory, with
+    TMPDIR and HOME pointing at directories of their own: the archive's
+    replacement is the only file it makes, and it makes it beside the
+    archive."""
+
+    def snapshot(self):
+        found = {}
+        for root, dirs, files in os.walk(self.dir):
+            for name in dirs + files:
+                p = os.path.join(root, name)
+                st = os.lstat(p)
+                found[os.path.relpath(p, self.dir)] = (st.st_mode,) if os.path.isdir(p) else (
+                    st.st_mode, st.st_size, st.st_mtime_ns)
+        return found
+
+    def test_nothing_but_the_archive_changes(self):
+        os.makedirs(self.path("store"))
+        for d in ("cwd", "tmp", "home"):
+            os.makedirs(self.path(d))
+        with zipfile.ZipFile(self.path("store", "MANY.ZIP"), "w", zipfile.ZIP_STORED) as z:
+            for i in range(100_000):
+                z.writestr("%06d.txt" % i, b"")
+        self.write("store/VOR.PRO")
+        env = {"TMPDIR": self.path("tmp"), "HOME": self.path("home"), "VOR_DRIVE_C": self.dir}
+        traced = shutil.which("strace")
+        for args, stdin in ((["-!a", "C:\\STORE\\MANY.ZIP", "C:\\STORE\\VOR.PRO"], b""),
+                            (["-z", "C:\\STORE\\MANY.ZIP"], b"comment")):
+            with self.subTest(args[0]):
+                before = self.snapshot()
+                prefix = [traced, "-qq", "-o", self.path("home", "trace"), "-e",
+                          "trace=openat,open,creat,mkdir,mkdirat,link,linkat,symlink,symlinkat,rename,renameat,"
+                          "renameat2,unlink,unlinkat"] if traced else []
+                r = run([PKZIP, *args], stdin=stdin, env=env, cwd=self.path("cwd"), prefix=prefix)
+                self.assertEqual(r.returncode, 0, r.stdout)
+                after = self.snapshot()
+                if traced:
+                    trace = self.read("home/trace").decode(errors="replace")
+                    os.remove(self.path("home", "trace"))
+                    del after["home/trace"]
+                    made = [line for line in trace.splitlines()
+                            if ("O_CREAT" in line or "O_TMPFILE" in line or "O_WRONLY" in line or "O_RDWR" in line
+                                or not line.startswith("open")) and "= -1" not in line]
+                    for line in made:
+                        self.assertIn(self.path("store"), line, "\n".join(made))
+                changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
+                self.assertEqual(changed, ["store/MANY.ZIP"])
 
 
 if __name__ == "__main__":
