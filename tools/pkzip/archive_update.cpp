@@ -93,22 +93,23 @@ struct ArchiveUpdate::Io {
   // libzip reads and writes a central directory record by record, some
   // tens of bytes at a time; both sides go through a buffer of their own.
   static constexpr size_t kBlock = 1 << 20;
-  std::vector<char> cache;
-  zip_uint64_t cache_at = 0;
+  // Allocated, not filled: only what a read brings in is touched.
+  std::unique_ptr<char[]> cache;
+  zip_uint64_t cache_at = 0, cache_len = 0;
   std::vector<char> pending;
   zip_uint64_t pending_at = 0;
 
   zip_int64_t Read(char* to, zip_uint64_t len) {
     if (len >= kBlock) return PreadAll(in, to, len, read_at);
-    if (read_at < cache_at || read_at + len > cache_at + cache.size()) {
-      cache.resize(kBlock);
-      zip_int64_t n = PreadAll(in, cache.data(), kBlock, read_at);
+    if (read_at < cache_at || read_at + len > cache_at + cache_len) {
+      if (!cache) cache.reset(new char[kBlock]);
+      zip_int64_t n = PreadAll(in, cache.get(), kBlock, read_at);
       if (n < 0) return -1;
-      cache.resize(static_cast<size_t>(n));
       cache_at = read_at;
+      cache_len = static_cast<zip_uint64_t>(n);
     }
-    zip_uint64_t n = std::min<zip_uint64_t>(len, cache_at + cache.size() - read_at);
-    memcpy(to, cache.data() + (read_at - cache_at), n);
+    zip_uint64_t n = std::min<zip_uint64_t>(len, cache_at + cache_len - read_at);
+    memcpy(to, cache.get() + (read_at - cache_at), n);
     return static_cast<zip_int64_t>(n);
   }
 
