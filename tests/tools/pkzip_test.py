@@ -2,6 +2,7 @@
 import io
 import os
 import shutil
+import struct
 import subprocess
 import unittest
 import zipfile
@@ -223,6 +224,17 @@ class OddArchivesTest(ToolCase):
                 os.remove(path)
 
 
+def with_zip64_end(data):
+    """The archive with its end record in zip64 form: a zip64 end record
+    and its locator, and an end record that points on to them."""
+    at = data.rfind(b"PK\x05\x06")
+    count, size, offset = struct.unpack("<HII", data[at + 10:at + 20])
+    end64 = struct.pack("<4sQHHIIQQQQ", b"PK\x06\x06", 44, 45, 45, 0, 0, count, count, size, offset)
+    locator = struct.pack("<4sIQI", b"PK\x06\x07", 0, at, 1)
+    end = struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+    return data[:at] + end64 + locator + end
+
+
 def zip_comment_of(data):
     at = data.rfind(b"PK\x05\x06")
     return data[at + 22:]
@@ -233,17 +245,19 @@ class NamesTest(ToolCase):
         with zipfile.ZipFile(self.path("NUL.ZIP"), "w") as z:
             z.writestr("a.txt", b"x")
             z.writestr("evil.exe", b"MZ")
-        self.write("NUL.ZIP", self.read("NUL.ZIP").replace(b"evil.exe", b"ev\0l.exe"))
+        plain = self.read("NUL.ZIP").replace(b"evil.exe", b"ev\0l.exe")
         self.write("VOR.PRO")
-        before = self.read("NUL.ZIP")
-        for args in (["-!a", "NUL.ZIP", "VOR.PRO"], ["-z", "NUL.ZIP"]):
-            with self.subTest(args[0]):
-                r = run([PKZIP, *args], stdin=b"comment", cwd=self.dir)
-                self.assertNotEqual(r.returncode, 0)
-                self.assertIn(b"NUL", r.stdout)
-                self.assertIn(b"ev\\x00l.exe", r.stdout)
-                self.assertEqual(self.read("NUL.ZIP"), before)
-                self.assertEqual(self.listing(), ["NUL.ZIP", "VOR.PRO"])
+        for layout, data in (("end record", plain), ("zip64 end records", with_zip64_end(plain))):
+            self.write("NUL.ZIP", data)
+            self.assertEqual(subprocess.run(["unzip", "-tq", self.path("NUL.ZIP")], capture_output=True).returncode, 0)
+            for args in (["-!a", "NUL.ZIP", "VOR.PRO"], ["-z", "NUL.ZIP"]):
+                with self.subTest(layout, option=args[0]):
+                    r = run([PKZIP, *args], stdin=b"comment", cwd=self.dir)
+                    self.assertNotEqual(r.returncode, 0)
+                    self.assertIn(b"NUL", r.stdout)
+                    self.assertIn(b"ev\\x00l.exe", r.stdout)
+                    self.assertEqual(self.read("NUL.ZIP"), data)
+                    self.assertEqual(self.listing(), ["NUL.ZIP", "VOR.PRO"])
 
     def test_names_that_begin_with_a_dash_are_names_after_the_option(self):
         with zipfile.ZipFile(self.path("-EVIL.ZIP"), "w") as z:
