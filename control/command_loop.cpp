@@ -14,8 +14,6 @@ namespace vor {
 
 namespace {
 
-const std::string kBlankStatus(69, ' ');
-
 void ReadWorkDir(Vor& vor) {
   auto& st = vor.state;
   vor.trap.Step([&] { st.WorkDrive = dos::CurrentDrive(); });
@@ -23,9 +21,9 @@ void ReadWorkDir(Vor& vor) {
 }
 
 void BlankStatus(Screen& s) {
-  s.Locate(22, 11, CursorShow::Hidden);
+  s.Locate(StatusField, CursorShow::Hidden);
   s.SetColour(12, 1);
-  s.PrintLine(kBlankStatus);
+  s.PrintLine(StatusField.Blanks());
 }
 
 // Polls for one of the five command keys; every other key is dropped
@@ -45,15 +43,15 @@ void StartUp(Vor& vor) {
   vor.screen.ClearScreen();
   vor.trap.Arm(Handler::ErrorTrap);
   LoadSettings(vor);
-  vor.trap.Step([&] { vor.state.TempDirName = "\\VRO-DIR"; });
+  vor.trap.Step([&] { vor.state.TempDirName = kTempDirName; });
 }
 
 void RefreshMain(Vor& vor) {
   auto& st = vor.state;
   Screen& s = vor.screen;
-  DrawMainScreen(vor, st.WorkDir);
+  DrawMainScreen(s, st.settings, st.WorkDir);
   CollectZips(vor, st.WorkDir, st.ZipList, st.ZipCount);
-  s.Locate(10, 55, CursorShow::Hidden);
+  s.Locate(ZipCountField, CursorShow::Hidden);
   s.SetColour(12, 1);
   s.PrintNumber(st.ZipCount);
   BlankStatus(s);
@@ -83,17 +81,17 @@ void CommandLoop(Vor& vor) {
     vor.trap.Step([&] { st.StartFlag = "No"; });
     ReadWorkDir(vor);
     RefreshMain(vor);
-    s.Locate(22, 11, CursorShow::Hidden);
+    s.Locate(StatusField, CursorShow::Hidden);
     s.SetColour(14, 1);
     s.Print("Awaiting Command");
     s.SetColour(12, 1);
-    s.Locate(20, 63, CursorShow::Visible);
+    s.Locate(SelectField, CursorShow::Visible);
     const std::string key = ReadCommandKey(s);
     s.PrintLine(key);
     switch (key[0]) {
       case '1': st.StartFlag = "Yes"; break;
       case '2': ConfigMenu(vor); break;
-      case '3': ShowZipList(vor, st.WorkDir, st.ZipList, st.ZipCount); break;
+      case '3': ShowZipList(s, st.WorkDir, st.ZipList, st.ZipCount); break;
       case '4': ShellToDos(vor); break;
       case '5':
         st.ZipCount = 0;
@@ -113,7 +111,7 @@ void ProcessingRun(Vor& vor) {
   StampZips(vor, st.WorkDir, st.ZipList, st.ZipCount);
   if (st.settings.UseScan != "Yes") return;
   BlankStatus(s);
-  s.Locate(22, 11, CursorShow::Hidden);
+  s.Locate(StatusField, CursorShow::Hidden);
   s.SetColour(14, 1);
   if (st.settings.AllowSound == "Yes") s.Beep();
   s.PrintLine("Proceeding with virus SCAN.......");
@@ -128,7 +126,9 @@ void SummaryAndExit(Vor& vor) {
   Screen& s = vor.screen;
   BlankStatus(s);
   s.SetColour(14, 1);
-  s.Locate(22, 10, CursorShow::Hidden);
+  // One column early: after its leading blank the summary lines up with
+  // the other status texts.
+  s.Locate(StatusField.row, StatusField.col - 1, CursorShow::Hidden);
   if (st.settings.AllowSound == "Yes")
     for (int i = 0; i < 3; ++i) s.Beep();
   if (st.ZipCount > 0) {
@@ -137,7 +137,8 @@ void SummaryAndExit(Vor& vor) {
   } else {
     s.Print(" Aborted - Files NOT processed!");
   }
-  s.HitAnyKey("             \xAF ", " \xAE", 31, 12, 1, true, true);
+  s.HitAnyKey(std::string(13, ' ') + cp437::kArrowOpen + ' ', std::string(" ") + cp437::kArrowClose, 31,
+              12, 1, Screen::PromptEnd::NextLineHidden);
   vor.trap.Arm(Handler::KillTrap);
   // The file this run created, whatever the settings name by now.
   vor.trap.Step([&] { vor.files.Delete(st.NullFile); });

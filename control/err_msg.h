@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "host/dos/err.h"
+
 namespace vor {
 
 // Codes 0 to 76; a code without a message has the empty text.

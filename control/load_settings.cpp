@@ -64,11 +64,11 @@ void LoadSettings(Vor& vor) {
     open();
   };
   auto read = [&](int count) {
-    if (!reader) Trap::Raise(52);
+    if (!reader) Trap::Raise(Err::BadFileNameOrNumber);
     std::vector<std::string> values;
     for (int i = 0; i < count; ++i) {
       auto value = reader->Next();
-      if (!value) Trap::Raise(62);
+      if (!value) Trap::Raise(Err::InputPastEndOfFile);
       values.push_back(std::move(*value));
     }
     return values;
@@ -79,21 +79,15 @@ void LoadSettings(Vor& vor) {
 
   trap.Step(open);
 
-  bool tried = false;
-  trap.Step([&] {
-    const bool again = tried;
-    tried = true;
-    if (again) reopen();
+  trap.Step([&](bool retry) {
+    if (retry) reopen();
     auto head = read(5);
     store(0, head);
   });
 
-  tried = false;
-  trap.Step([&] {
-    const bool again = tried;
-    tried = true;
+  trap.Step([&](bool retry) {
     std::vector<std::string> head;
-    if (again) {
+    if (retry) {
       reopen();
       head = read(5);
     }
@@ -118,7 +112,7 @@ void LoadSettings(Vor& vor) {
     }
     const std::string name = s.AltNullFile;
     // Another file of that name is not ours to empty, nor later to delete.
-    if (auto size = files.SizeOf(name); size && *size > 0) Trap::Raise(58);
+    if (auto size = files.SizeOf(name); size && *size > 0) Trap::Raise(Err::FileAlreadyExists);
     files.Open(kNullOut, name, dos::FileMode::Append);
     files.Close(kNullOut);
     vor.state.NullFile = name;

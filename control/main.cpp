@@ -8,7 +8,8 @@
 #include "control/command_loop.h"
 #include "control/traps.h"
 #include "dos/files.h"
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_resolve.h"
 #include "host/terminal/terminal_console.h"
 #include "process/interpreter_runner.h"
 

@@ -8,7 +8,6 @@ constexpr std::uint8_t kComma = ',';
 constexpr std::uint8_t kCR = '\r';
 constexpr std::uint8_t kLF = '\n';
 constexpr std::uint8_t kBlank = ' ';
-constexpr std::uint8_t kTab = '\t';
 constexpr std::uint8_t kEndOfFile = 0x1A;
 }  // namespace
 

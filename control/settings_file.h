@@ -37,7 +37,7 @@ class ValueReader {
   explicit ValueReader(Source next) : next_(std::move(next)) {}
 
   // The next value, or nothing when the file ends or a byte 1Ah stands
-  // where the value should begin (error 62 for the caller).
+  // where the value should begin (InputPastEndOfFile for the caller).
   std::optional<std::string> Next();
 
  private:

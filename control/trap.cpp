@@ -27,16 +27,20 @@ void Trap::Install(Handler which, HandlerFn fn) {
 }
 
 bool Trap::Step(const std::function<void()>& body) {
-  for (;;) {
+  return Step([&body](bool) { body(); });
+}
+
+bool Trap::Step(const std::function<void(bool retry)>& body) {
+  for (bool retry = false;; retry = true) {
     int code = 0;
     try {
-      body();
+      body(retry);
       lastFailed_ = false;
       return true;
     } catch (const RaisedError& e) {
       code = e.code;
     } catch (const std::bad_alloc&) {
-      code = 7;
+      code = Err::OutOfMemory;
     }
     if (handling_) throw FatalStop(code, code_);
     ++failures_;

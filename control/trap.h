@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/dos/err.h"
+
 namespace vor {
 
 // Thrown inside a step by a failing action; only Trap::Step catches it.
@@ -43,8 +45,11 @@ class Trap {
   // Resume::Next the step is abandoned whole and Step returns false, on
   // Resume::Retry it runs again. Raising while handling throws FatalStop.
   bool Step(const std::function<void()>& body);
+  // The same for a step that must know whether it is being run again
+  // (`retry` is false on the first run only).
+  bool Step(const std::function<void(bool retry)>& body);
 
-  // The action inside a step that fails calls this.
+  // The action inside a step that fails calls this: Raise(Err::DiskFull).
   [[noreturn]] static void Raise(int code) { throw RaisedError{code}; }
 
   // Whether the most recent step that finished (at any depth) failed, and

@@ -1,8 +1,8 @@
 #pragma once
 // What the whole run shares: the state that lives from start to end and
 // the machine it runs on (screen and keyboard, the traps, the files, the
-// command interpreter). Operations take a Vor& where the design has them
-// work on module-level state.
+// command interpreter). Operations take a Vor& in place of module-level
+// state.
 
 #include <cstdint>
 #include <string>
@@ -24,11 +24,16 @@ struct ProgramEnd {
   int status;
 };
 
+// The scan pass's working directory, below the one processed. It is
+// cleared away with everything in it after each archive, so it must never
+// come out as the current directory itself.
+inline constexpr const char* kTempDirName = "\\VRO-DIR";
+
 struct VorState {
   Settings settings;
   std::string NullFile;     // resolved once by LoadSettings
   std::string ConfigDone;   // "Done" or "Not Done"
-  std::string TempDirName;  // "\VRO-DIR"
+  std::string TempDirName;  // kTempDirName
   std::string TempPath;
   std::string WorkDrive;
   std::string WorkDir;

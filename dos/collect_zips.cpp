@@ -4,6 +4,7 @@
 
 #include "dos/dir_search.h"
 #include "dos/files.h"
+#include "screen/main_screen.h"
 
 namespace vor {
 
@@ -17,17 +18,17 @@ constexpr std::uint16_t kMostZips = std::numeric_limits<std::uint16_t>::max();
 // this run made and end.
 [[noreturn]] void NoZipsEnding(Vor& vor) {
   Screen& s = vor.screen;
-  s.Locate(10, 55, CursorShow::Hidden);
+  s.Locate(ZipCountField, CursorShow::Hidden);
   s.SetColour(12, 1);
   s.Print("0");
-  s.Locate(22, 11, CursorShow::Hidden);
+  s.Locate(StatusField, CursorShow::Hidden);
   s.SetColour(12, 0);
   // Whatever AllowSound says.
   s.Beep();
   s.Beep();
   s.Print(" No ZIP files in current directory! ");
-  s.Locate(20, 63, CursorShow::Hidden);
-  s.HitAnyKey("\xAF", "\xAE", 31, 12, 1);
+  s.Locate(SelectField, CursorShow::Hidden);
+  s.HitAnyKey(std::string(1, cp437::kArrowOpen), std::string(1, cp437::kArrowClose), 31, 12, 1);
   s.SetColour(7, 0);
   vor.trap.Arm(Handler::KillTrap);
   // The file LoadSettings created, not what the settings name by now.

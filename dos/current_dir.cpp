@@ -1,6 +1,7 @@
 #include "dos/current_dir.h"
 
 #include "dos/dos_regs.h"
+#include "host/dos/dos_names.h"
 
 namespace vor::dos {
 
@@ -13,9 +14,7 @@ std::string CurrentDrive() {
 
 std::string CurrentDir(std::string_view drive) {
   static DosRegs regs;
-  std::string letter = drive.empty() ? CurrentDrive() : std::string(drive);
-  for (char& c : letter)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::string letter = host::UpperDos(drive.empty() ? CurrentDrive() : std::string(drive));
   regs.dx = static_cast<std::uint16_t>(static_cast<unsigned char>(letter[0]) - 64);
   std::string buffer(64, ' ');
   FarText at(buffer);

@@ -9,16 +9,22 @@ namespace {
 constexpr std::uint16_t kFlagMask = 0x0FD5;
 constexpr std::uint16_t kKeep = 0xFFFF;
 
+// The seven general registers, which every record has.
+template <class From, class To>
+void CopyGeneral(const From& in, To& out) {
+  out.ax = in.ax;
+  out.bx = in.bx;
+  out.cx = in.cx;
+  out.dx = in.dx;
+  out.bp = in.bp;
+  out.si = in.si;
+  out.di = in.di;
+}
+
 template <class Regs>
 host::CpuRegs Load(const Regs& in) {
   host::CpuRegs r;
-  r.ax = in.ax;
-  r.bx = in.bx;
-  r.cx = in.cx;
-  r.dx = in.dx;
-  r.bp = in.bp;
-  r.si = in.si;
-  r.di = in.di;
+  CopyGeneral(in, r);
   r.flags = in.flags & kFlagMask;
   r.ds = host::SegmentDs();
   r.es = host::SegmentEs();
@@ -27,13 +33,7 @@ host::CpuRegs Load(const Regs& in) {
 
 template <class Regs>
 void Store(const host::CpuRegs& r, Regs& out) {
-  out.ax = r.ax;
-  out.bx = r.bx;
-  out.cx = r.cx;
-  out.dx = r.dx;
-  out.bp = r.bp;
-  out.si = r.si;
-  out.di = r.di;
+  CopyGeneral(r, out);
   out.flags = r.flags;
 }
 

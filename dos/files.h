@@ -3,11 +3,6 @@
 // write, close, delete, remove directory. Each failing call raises the
 // numbered error DOS would give (Trap::Raise), so every call must run
 // inside a Trap::Step; the caller chooses the step boundaries.
-//
-// Codes: open for reading of a missing file 53; a missing path 76;
-// access denied 75 (70 for a lock); no room for a new entry or too many
-// open files 67; an empty name, or a file number that is not open 52; a
-// file number still open 55; a full disk on writing 61.
 
 #include <cstdint>
 #include <map>
@@ -40,9 +35,11 @@ class FileTable {
   // Deletes the one file of exactly this name (no wildcards).
   void Delete(std::string_view dosName);
   // Deletes every match of a wildcard pattern with attribute mask 0, one
-  // after another: nothing matched 53; a read-only file stops it with 75.
+  // after another: nothing matched is FileNotFound; a read-only file
+  // stops it with PathFileAccessError.
   void DeletePattern(std::string_view dosPattern);
-  // Removes an empty directory: 75 when not empty or denied, else 76.
+  // Removes an empty directory: PathFileAccessError when not empty or
+  // denied, else PathNotFound.
   void RemoveDir(std::string_view dosName);
   // Renames a file over another in the same directory.
   void Rename(std::string_view fromDosName, std::string_view toDosName);

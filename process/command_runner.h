@@ -11,8 +11,9 @@ class CommandRunner {
   virtual ~CommandRunner() = default;
   // Runs the interpreter with `tail` ("/C " and a command, or "" for the
   // interactive interpreter) and returns when it ends. Must run inside a
-  // Trap::Step: an interpreter that cannot be started raises 5, too
-  // little memory raises 7. The exit status is never read.
+  // Trap::Step: an interpreter that cannot be started raises
+  // IllegalFunctionCall, too little memory OutOfMemory. The exit status
+  // is never read.
   virtual void Start(const std::string& tail) = 0;
 };
 

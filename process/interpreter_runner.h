@@ -5,7 +5,6 @@
 // interpreter gets the real terminal.
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "process/command_runner.h"
@@ -19,19 +18,13 @@ class InterpreterRunner : public CommandRunner {
   void Start(const std::string& tail) override;
 
  private:
-  void RunTeletype(const std::filesystem::path& program, const std::string& tail);
-  void RunInteractive(const std::filesystem::path& program);
+  // Each returns the child's exit status (unused for now); a child that
+  // cannot be started raises IllegalFunctionCall, or OutOfMemory for too
+  // little memory.
+  int RunTeletype(const std::filesystem::path& program, const std::string& tail);
+  int RunInteractive(const std::filesystem::path& program);
 
   Screen& screen_;
 };
-
-// The interpreter to start: what COMSPEC names (a host path when it starts
-// with '/', else a DOS path through the drives), or without COMSPEC the
-// project's own. Nothing when COMSPEC names nothing that exists.
-std::optional<std::filesystem::path> InterpreterPath();
-
-// The project's own interpreter COMMAND for the program at `program`:
-// beside it (the build tree), else in ../libexec/vor/ from it (installed).
-std::optional<std::filesystem::path> OwnInterpreter(const std::filesystem::path& program);
 
 }  // namespace vor

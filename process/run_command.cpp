@@ -11,7 +11,7 @@ constexpr size_t kLongestCommand = 124;
 
 bool RunCommand(Vor& vor, const std::string& command) {
   return vor.trap.Step([&] {
-    if (command.size() > kLongestCommand) Trap::Raise(5);
+    if (command.size() > kLongestCommand) Trap::Raise(Err::IllegalFunctionCall);
     // Row 25 lies below the text window the command's output scrolls in.
     ScreenModel& model = vor.screen.Model();
     if (model.row == kRows) vor.screen.Teletype("\r\n");

@@ -45,7 +45,7 @@ void ScanTree(Vor& vor, const std::string& searchText) {
     if (entry.Name.empty() || entry.Name.front() != '.') {
       if (entry.Attribute & 16) {
         SearchText = searchText;
-        if (SearchText.find('\\') == std::string::npos) SearchText.insert(0, "\\");
+        if (SearchText.find('\\') == std::string::npos) SearchText = "\\" + SearchText;
         while (SearchText.back() != '\\') SearchText.pop_back();
         // The name keeps its padding: DOS ignores blanks at the end of a
         // path component, and FoundDir drops them for the command line.

@@ -11,10 +11,6 @@ namespace vor {
 
 namespace {
 
-// TempPath is cleared away with everything in it after each archive, so
-// it must never come out as the current directory itself.
-constexpr const char* kTempDirName = "\\VRO-DIR";
-
 std::string JoinTempPath(const std::string& directory, const std::string& tempDirName) {
   const std::string& dirName = tempDirName.empty() ? std::string(kTempDirName) : tempDirName;
   if (!directory.empty() && directory.back() == '\\' && dirName.front() == '\\')
@@ -64,7 +60,7 @@ void ScanZips(Vor& vor, const std::string& directory, const std::vector<std::str
   s.PrintLine(std::string(28, ' ') + "Virus SCAN completed!");
   s.DrawRule();
   s.PrintLine();
-  s.HitAnyKey(std::string(31, ' ') + "\xAF", "\xAE", 28, 15, 0);
+  s.HitAnyKey(std::string(31, ' ') + cp437::kArrowOpen, std::string(1, cp437::kArrowClose), 28, 15, 0);
 }
 
 }  // namespace vor

@@ -3,10 +3,11 @@
 
 #include <string>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_names.h"
 #include "process/passes.h"
 #include "process/run_command.h"
 #include "process/zip_name.h"
+#include "screen/main_screen.h"
 
 namespace vor {
 
@@ -20,17 +21,22 @@ constexpr const char* kFailed = "Failed   ";
 // A command that names an outside file: the name goes into the command
 // line only when DOS would take it as a file name, so that a setting can
 // never add a redirection or a second argument. A refused name is shown
-// as error 64 and the command is not run.
+// as BadFileName and the command is not run.
 bool RunNaming(Vor& vor, const std::string& file, const std::string& command) {
   if (!host::IsDosPath(file)) {
-    vor.trap.Step([] { Trap::Raise(64); });
+    vor.trap.Step([] { Trap::Raise(Err::BadFileName); });
     return false;
   }
   return RunCommand(vor, command);
 }
 
-void ShowResult(Screen& s, int row, const char* done, bool ran) {
-  s.Locate(row, 32, CursorShow::Hidden);
+// A result is written one column into its field.
+void LocateResult(Screen& s, Field field) {
+  s.Locate(field.row, field.col + 1, CursorShow::Hidden);
+}
+
+void ShowResult(Screen& s, Field field, const char* done, bool ran) {
+  LocateResult(s, field);
   s.SetColour(12, 1);
   s.Print(ran ? done : kFailed);
 }
@@ -45,7 +51,7 @@ void StampZips(Vor& vor, const std::string& /*directory*/, const std::vector<std
   const bool sound = set.AllowSound == "Yes";
 
   s.SetColour(14, 1);
-  s.Locate(22, 11, CursorShow::Hidden);
+  s.Locate(StatusField, CursorShow::Hidden);
   s.Print("Processing files");
 
   for (std::size_t i = 1; i <= ZipCount && i < ZipList.size(); ++i) {
@@ -53,41 +59,41 @@ void StampZips(Vor& vor, const std::string& /*directory*/, const std::vector<std
     const std::string name = ZipName(entry);
     if (sound) s.Beep();
 
-    s.Locate(16, 19, CursorShow::Hidden);
+    s.Locate(CurrentFileField, CursorShow::Hidden);
     s.SetColour(14, 1);
-    s.Print(std::string(19, ' '));
-    s.Locate(18, 31, CursorShow::Hidden);
+    s.Print(CurrentFileField.Blanks());
+    s.Locate(VerifyField, CursorShow::Hidden);
     s.SetColour(12, 1);
-    s.Print(std::string(18, ' '));
-    s.Locate(19, 31, CursorShow::Hidden);
-    s.Print(std::string(18, ' '));
-    s.Locate(20, 31, CursorShow::Hidden);
-    s.Print(std::string(18, ' '));
+    s.Print(VerifyField.Blanks());
+    s.Locate(CommentField, CursorShow::Hidden);
+    s.Print(CommentField.Blanks());
+    s.Locate(ScanField, CursorShow::Hidden);
+    s.Print(ScanField.Blanks());
 
-    s.Locate(16, 19, CursorShow::Hidden);
+    s.Locate(CurrentFileField, CursorShow::Hidden);
     s.SetColour(14, 1);
     s.Print(entry);
 
-    s.Locate(18, 32, CursorShow::Hidden);
+    LocateResult(s, VerifyField);
     s.SetColour(28, 1);
     s.Print(kWorking);
     bool ran = RunNaming(vor, nullFile, "PKZIP -!a " + name + " " + nullFile + " > NUL");
-    ShowResult(s, 18, kCompleted, ran);
+    ShowResult(s, VerifyField, kCompleted, ran);
 
     if (set.AddComment == "Yes") {
-      s.Locate(19, 32, CursorShow::Hidden);
+      LocateResult(s, CommentField);
       s.SetColour(28, 1);
       s.Print(kWorking);
       if (sound) s.Beep();
       ran = RunNaming(vor, set.CommentFile,
                       "PKZIP -z " + name + " < " + set.CommentFile + " > NUL");
-      ShowResult(s, 19, kCompleted, ran);
+      ShowResult(s, CommentField, kCompleted, ran);
     } else {
       ran = RunCommand(vor, "PKZIP -z " + name + " < NUL" + " > NUL");
-      ShowResult(s, 19, "None", ran);
+      ShowResult(s, CommentField, "None", ran);
     }
 
-    s.Locate(20, 32, CursorShow::Hidden);
+    LocateResult(s, ScanField);
     s.SetColour(12, 1);
     s.Print(set.UseScan == "Yes" ? "Active   " : "Inactive ");
 

@@ -8,8 +8,6 @@ namespace vor {
 
 namespace {
 
-constexpr char kSingleRule = '\xC4';
-
 // Both screens of the menu start alike.
 void PaintFrame(Screen& s) {
   s.DrawTitle();
@@ -19,7 +17,7 @@ void PaintFrame(Screen& s) {
   s.PrintLine(" Configurations Menu ");
   s.Locate(7, 2, CursorShow::Hidden);
   s.SetColour(9, 1);
-  s.Print(std::string(78, kSingleRule));
+  s.Print(Rule(78, cp437::kSingleLine));
 }
 
 enum class Echo { Stay, Line };
@@ -186,7 +184,7 @@ void ConfigMenu(Vor& vor) {
   }
 
   s.Locate(22, 28, CursorShow::Hidden);
-  s.HitAnyKey("                          \xAF", "\xAE", 28, 15, 1);
+  s.HitAnyKey(std::string(26, ' ') + cp437::kArrowOpen, std::string(1, cp437::kArrowClose), 28, 15, 1);
   vor.state.ConfigDone = "Done";
 }
 

@@ -6,31 +6,21 @@ namespace vor {
 
 namespace {
 
-std::string Run(int count, char ch) { return std::string(static_cast<size_t>(count), ch); }
-
-constexpr char kDoubleRule = '\xCD';
-constexpr char kSingleRule = '\xC4';
-constexpr char kDivider = '\xBA';
-constexpr char kTopTee = '\xCB';
-constexpr char kBottomTee = '\xCA';
-constexpr char kLeftMeet = '\xB6';   // left panel rule meets the divider
-constexpr char kRightMeet = '\xC7';  // right panel rule leaves it
-
 bool IsYes(const std::string& flag) { return flag == "Yes"; }
 std::string YesNo(bool yes) { return yes ? "Yes" : "No"; }
 
 struct SettingLine {
   int row;
   int col;
+  char mark;
   const char* label;
   std::string value;
 };
 
 }  // namespace
 
-void DrawMainScreen(Vor& vor, std::string directory) {
-  Screen& s = vor.screen;
-  const Settings& set = vor.state.settings;
+void DrawMainScreen(Screen& s, const Settings& set, std::string directory) {
+  using namespace cp437;
   auto at = [&s](int row, int col) { s.Locate(row, col, CursorShow::Hidden); };
 
   s.DrawTitle();
@@ -39,7 +29,7 @@ void DrawMainScreen(Vor& vor, std::string directory) {
   s.SetColour(0, 1);
   for (int row = 8; row <= 20; ++row) {
     at(row, 50);
-    s.Print(std::string(1, kDivider));
+    s.Print(std::string(1, kDoubleBar));
   }
 
   // The label and the directory are two texts: a directory too long for
@@ -53,16 +43,17 @@ void DrawMainScreen(Vor& vor, std::string directory) {
 
   s.SetColour(0, 1);
   at(7, 2);
-  s.Print(Run(48, kDoubleRule));
-  s.PrintLine(kTopTee + Run(29, kDoubleRule));
+  s.Print(Rule(48, kDoubleLine));
+  s.PrintLine(kDoubleTeeDown + Rule(29, kDoubleLine));
   at(21, 2);
-  s.Print(Run(48, kDoubleRule));
-  s.PrintLine(kBottomTee + Run(29, kDoubleRule));
+  s.Print(Rule(48, kDoubleLine));
+  s.PrintLine(kDoubleTeeUp + Rule(29, kDoubleLine));
+  // The single rules meet the divider with a tee in its column.
   at(15, 2);
-  s.Print(Run(48, kSingleRule));
-  s.Print(std::string(1, kLeftMeet));
+  s.Print(Rule(48, kSingleLine));
+  s.Print(std::string(1, kDoubleBarSingleLeft));
   at(11, 50);
-  s.Print(kRightMeet + Run(29, kSingleRule));
+  s.Print(kDoubleBarSingleRight + Rule(29, kSingleLine));
 
   s.SetColour(15, 0);
   at(8, 3);
@@ -71,17 +62,17 @@ void DrawMainScreen(Vor& vor, std::string directory) {
   // shows the user's own answer.
   const bool scan = IsYes(set.UseScan);
   const SettingLine lines[] = {
-      {9, 7, "\xFE Add ZIP comment   =  ", IsYes(set.AddComment) ? set.CommentFile : "No"},
-      {10, 7, "\xFE Allow sound       =  ", YesNo(IsYes(set.AllowSound))},
-      {11, 7, "\xFE Use virus SCAN    =  ", YesNo(scan)},
-      {12, 9, "\xF9 Memory Checking =  ", scan ? YesNo(!IsYes(set.SkipMemCheck)) : "N/A"},
-      {13, 9, "\xF9 Scan data files =  ", scan ? YesNo(IsYes(set.ScanAll)) : "N/A"},
-      {14, 9, "\xF9 Generate Report =  ", scan ? YesNo(!IsYes(set.SkipReport)) : "N/A"},
+      {9, 7, kSquare, " Add ZIP comment   =  ", IsYes(set.AddComment) ? set.CommentFile : "No"},
+      {10, 7, kSquare, " Allow sound       =  ", YesNo(IsYes(set.AllowSound))},
+      {11, 7, kSquare, " Use virus SCAN    =  ", YesNo(scan)},
+      {12, 9, kBullet, " Memory Checking =  ", scan ? YesNo(!IsYes(set.SkipMemCheck)) : "N/A"},
+      {13, 9, kBullet, " Scan data files =  ", scan ? YesNo(IsYes(set.ScanAll)) : "N/A"},
+      {14, 9, kBullet, " Generate Report =  ", scan ? YesNo(!IsYes(set.SkipReport)) : "N/A"},
   };
   for (const SettingLine& line : lines) {
     s.SetColour(15, 1);
     at(line.row, line.col);
-    s.Print(line.label);
+    s.Print(line.mark + std::string(line.label));
     s.SetColour(12, 1);
     s.PrintLine(line.value);
   }

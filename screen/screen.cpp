@@ -2,16 +2,17 @@
 
 #include <cmath>
 
+#include "host/dos/dos_names.h"
+
 namespace vor {
 
 namespace {
 bool ValidColours(int fg, int bg) { return fg >= 0 && fg <= 31 && bg >= 0 && bg <= 7; }
-std::string Run(int count, char ch) { return std::string(static_cast<size_t>(count), ch); }
 }  // namespace
 
 void Screen::SetColour(int fg, int bg) {
   trap_.Step([&] {
-    if (!ValidColours(fg, bg)) Trap::Raise(5);
+    if (!ValidColours(fg, bg)) Trap::Raise(Err::IllegalFunctionCall);
     fg_ = fg;
     bg_ = bg;
   });
@@ -19,7 +20,7 @@ void Screen::SetColour(int fg, int bg) {
 
 void Screen::Locate(int row, int col, CursorShow cursor) {
   trap_.Step([&] {
-    if (row < 1 || row > kRows || col < 1 || col > kCols) Trap::Raise(5);
+    if (row < 1 || row > kRows || col < 1 || col > kCols) Trap::Raise(Err::IllegalFunctionCall);
     model_.row = row;
     model_.col = col;
     if (cursor != CursorShow::Unchanged) model_.cursorVisible = cursor == CursorShow::Visible;
@@ -123,7 +124,7 @@ std::string Screen::AskYesNo() {
       console_.WaitForInput(Console::kNoDeadline);
       continue;
     }
-    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] -= 'a' - 'A';
+    if (key.size() == 1) key = host::UpperDos(key);
     if (key == "Y" || key == "\r") return "Yes";
     if (key == "N") return "No";
   }
@@ -163,23 +164,22 @@ std::string Screen::AskFileName() {
   const size_t first = line.find_first_not_of(' ');
   if (first == std::string::npos) return "";
   line = line.substr(first, line.find_last_not_of(' ') - first + 1);
-  for (char& ch : line)
-    if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
-  return line;
+  return host::UpperDos(line);
 }
 
 void Screen::HitAnyKey(std::string_view leadIn, std::string_view closing, int arrowColour,
-                       int textColour, int background, bool lineEnd, bool hideCursor) {
+                       int textColour, int background, PromptEnd end) {
   SetColour(arrowColour, background);
   Print(leadIn);
   SetColour(textColour, background);
   Print(" Hit Any Key ");
   SetColour(arrowColour, background);
-  if (lineEnd)
+  if (end == PromptEnd::NextLineHidden) {
     PrintLine(closing);
-  else
+    HideCursor();
+  } else {
     Print(closing);
-  if (hideCursor) HideCursor();
+  }
   WaitKey();
 }
 
@@ -190,8 +190,8 @@ void Screen::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, s
   const int w = right - left - 1;
   auto edge = [&](char inner) {
     trap_.Step([&] {
-      if (w < 0) Trap::Raise(5);
-      Write(cp437::kFullBlock + Run(w, inner) + cp437::kFullBlock);
+      if (w < 0) Trap::Raise(Err::IllegalFunctionCall);
+      Write(cp437::kFullBlock + Rule(w, inner) + cp437::kFullBlock);
     });
   };
   colour();
@@ -203,8 +203,8 @@ void Screen::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, s
     Print(std::string(1, cp437::kFullBlock));
     colour();
     trap_.Step([&] {
-      if (w < 0) Trap::Raise(5);
-      Write(Run(w, ' '));
+      if (w < 0) Trap::Raise(Err::IllegalFunctionCall);
+      Write(Rule(w, ' '));
     });
     colour();
     Print(std::string(1, cp437::kFullBlock));
@@ -225,7 +225,7 @@ void Screen::DrawTitle() {
 
 void Screen::DrawRule() {
   SetColour(9, 0);
-  PrintLine(Run(79, cp437::kSquare));
+  PrintLine(Rule(79, cp437::kSquare));
 }
 
 void Screen::Teletype(std::string_view bytes) {

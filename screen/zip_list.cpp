@@ -8,7 +8,7 @@ namespace vor {
 namespace {
 
 constexpr int kZone = 14;
-const std::string kRule(77, '\xC4');
+const std::string kRule = Rule(77, cp437::kSingleLine);
 
 // Prints `text`, then moves on to the next 14-column print zone when the
 // row still has room for the gap and one more whole zone, else ends the
@@ -36,26 +36,26 @@ std::string SearchDirectory(const std::string& search) {
 
 }  // namespace
 
-void ShowZipList(Vor& vor, const std::string& search, const std::vector<std::string>& ZipList,
+void ShowZipList(Screen& s, const std::string& search, const std::vector<std::string>& ZipList,
                  std::uint16_t ZipCount) {
-  Screen& s = vor.screen;
+  using namespace cp437;
   s.SetColour(15, 0);
   s.ClearScreen();
   s.PrintLine();
 
   s.Print("  Current Directory: ");
   s.SetColour(9, 1);
-  s.Print(" \xB0\xB1\xB2\xDB ");
+  s.Print(std::string(" ") + kLightShade + kMediumShade + kDarkShade + kFullBlock + " ");
   s.SetColour(12, 1);
   s.Print(SearchDirectory(search));
   s.SetColour(9, 1);
-  s.PrintLine(" \xDB\xB2\xB1\xB0 ");
+  s.PrintLine(std::string(" ") + kFullBlock + kDarkShade + kMediumShade + kLightShade + " ");
 
   s.SetColour(8, 0);
   s.PrintLine();
-  s.Print("\xC0");
+  s.Print(std::string(1, kBottomLeft));
   s.Print(kRule);
-  s.PrintLine("\xD9");
+  s.PrintLine(std::string(1, kBottomRight));
 
   s.SetColour(15, 0);
   // Slots past the end of the table are never read.
@@ -67,13 +67,13 @@ void ShowZipList(Vor& vor, const std::string& search, const std::vector<std::str
   if (count % 5 != 0) s.PrintLine();
 
   s.SetColour(8, 0);
-  s.Print("\xDA");
+  s.Print(std::string(1, kTopLeft));
   s.Print(kRule);
-  s.PrintLine("\xBF");
+  s.PrintLine(std::string(1, kTopRight));
   s.PrintLine();
 
-  s.HitAnyKey(std::string(29, ' ') + "\xAF ", " \xAE", 31, 12, 0, /*lineEnd=*/true,
-              /*hideCursor=*/true);
+  s.HitAnyKey(std::string(29, ' ') + kArrowOpen + ' ', std::string(" ") + kArrowClose, 31, 12, 0,
+              Screen::PromptEnd::NextLineHidden);
 }
 
 }  // namespace vor

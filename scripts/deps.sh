@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libncurses-dev libzip-dev libarchive-dev libclamav-dev
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev
   tmux zip unzip clamav clamav-daemon
   clang libclang-rt-14-dev
   util-linux strace

@@ -15,9 +15,9 @@
 
 #include "control/vor.h"
 #include "dos/files.h"
-#include "host/console.h"
 #include "process/interpreter_runner.h"
 #include "process/passes.h"
+#include "screen/console.h"
 
 namespace fs = std::filesystem;
 
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   auto& s = vor.state.settings;
   s = {"Yes", "COMMENT.TXT", "Yes", "Yes", "Yes", "No", "No", "Yes", ""};
   vor.state.NullFile = "VOR.PRO";
-  vor.state.TempDirName = "\\VRO-DIR";
+  vor.state.TempDirName = vor::kTempDirName;
   std::vector<std::string> list(names.size() + 1);
   for (std::size_t i = 0; i < names.size(); ++i) list[i + 1] = names[i] + std::string(12 - names[i].size(), ' ');
   const auto zips = static_cast<std::uint16_t>(names.size());

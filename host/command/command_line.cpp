@@ -1,5 +1,7 @@
 #include "host/command/command_line.h"
 
+#include "host/dos/dos_names.h"
+
 namespace vor::command {
 
 namespace {
@@ -48,8 +50,7 @@ bool IsNullDevice(std::string_view dosName) {
   name = name.substr(0, name.find('.'));
   while (!name.empty() && Blank(name.back())) name.remove_suffix(1);
   if (name.size() != 3) return false;
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  return upper(name[0]) == 'N' && upper(name[1]) == 'U' && upper(name[2]) == 'L';
+  return host::UpperDos(name) == "NUL";
 }
 
 }  // namespace vor::command

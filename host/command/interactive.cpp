@@ -2,8 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,29 +10,17 @@
 #include <string>
 #include <string_view>
 
-#include "host/dos/dos_path.h"
-
-extern char** environ;
+#include "host/child/child_process.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_names.h"
+#include "host/dos/dos_resolve.h"
+#include "host/write_fully.h"
 
 namespace vor::command {
 
 namespace {
 
-void Write(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-  return out;
-}
+void Write(std::string_view text) { host::WriteFully(STDOUT_FILENO, text); }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -51,7 +37,7 @@ std::string CurrentDirText() {
 // The argument of a CD or CHDIR line ("" for none); nothing for any other
 // line. As in DOS the name may follow without a blank: "CD\", "CD..".
 std::optional<std::string_view> ChangeDirArgument(std::string_view line) {
-  const std::string upper = Upper(line);
+  const std::string upper = host::UpperDos(line);
   for (std::string_view verb : {"CHDIR", "CD"}) {
     if (!std::string_view(upper).starts_with(verb)) continue;
     std::string_view rest = line.substr(verb.size());
@@ -63,7 +49,7 @@ std::optional<std::string_view> ChangeDirArgument(std::string_view line) {
 }
 
 bool IsExit(std::string_view line) {
-  const std::string word = Upper(line.substr(0, line.find_first_of(" \t")));
+  const std::string word = host::UpperDos(line.substr(0, line.find_first_of(" \t")));
   return word == "EXIT";
 }
 
@@ -80,35 +66,7 @@ void ChangeDir(std::string_view argument) {
 // The user's line through the host shell, in this interpreter's current
 // directory; Ctrl-C and Ctrl-\ are the child's while it runs.
 void RunInShell(const std::string& line) {
-  struct sigaction ignore {}, oldInt {}, oldQuit {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  char sh[] = "sh", dashC[] = "-c";
-  std::string command = line;
-  char* argv[] = {sh, dashC, command.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ) == 0) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  } else {
-    Write("Bad command or file name\n");
-  }
-  posix_spawnattr_destroy(&attr);
-
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
+  if (host::RunChild("/bin/sh", {"sh", "-c", line}).failure) Write("Bad command or file name\n");
 }
 
 void OnInterrupt(int) {}

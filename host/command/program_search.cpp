@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "host/dos/dos_names.h"
+
 namespace vor::command {
 
 namespace fs = std::filesystem;
@@ -12,13 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kTools[] = {"PKZIP", "PKUNZIP", "SCAN"};
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-  return out;
-}
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -42,7 +37,7 @@ std::optional<fs::path> FindProgram(std::string_view name, const fs::path& toolD
     return std::nullopt;
   }
 
-  std::string tool = Upper(name);
+  std::string tool = host::UpperDos(name);
   for (const char* ext : {".EXE", ".COM"})
     if (tool.size() > 4 && tool.ends_with(ext)) tool.resize(tool.size() - 4);
   for (const char* known : kTools)

@@ -10,7 +10,8 @@
 
 #include "host/command/command_line.h"
 #include "host/command/program_search.h"
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_resolve.h"
 
 namespace vor::command {
 

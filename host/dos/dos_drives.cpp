@@ -1,5 +1,7 @@
 // The drive table and the DOS form of host directories.
 
+#include "host/dos/dos_drives.h"
+
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -7,7 +9,8 @@
 
 #include <memory>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_listing.h"
+#include "host/dos/dos_names.h"
 
 namespace vor::host {
 
@@ -48,7 +51,7 @@ Drives Drives::FromEnvironment() {
 }
 
 const Drive* Drives::Find(char letter) const {
-  if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+  letter = UpperDos(letter);
   for (const Drive& d : drives_)
     if (d.letter == letter) return &d;
   return nullptr;
@@ -76,16 +79,9 @@ std::optional<DosPlace> PlaceOf(const Drives& drives, std::string_view hostDir) 
   const Drive* drive = drives.DriveOf(*real);
   if (!drive) return std::nullopt;
   DosPlace place{drive->letter, ""};
-  std::string parent = drive->root;
-  std::string_view rest = std::string_view(*real).substr(drive->root == "/" ? 0 : drive->root.size());
-  while (!rest.empty()) {
-    rest.remove_prefix(1);  // the "/"
-    std::size_t sep = rest.find('/');
-    std::string name(rest.substr(0, sep));
-    rest = sep == std::string_view::npos ? std::string_view() : rest.substr(sep);
+  for (const DosName& n : NamesBelow(drive->root, *real)) {
     if (!place.path.empty()) place.path += '\\';
-    place.path += DosNameIn(parent, name);
-    parent = (parent == "/" ? "" : parent) + "/" + name;
+    place.path += n.dos;
   }
   return place;
 }

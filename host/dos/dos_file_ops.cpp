@@ -9,7 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_listing.h"
+#include "host/dos/dos_names.h"
+#include "host/dos/dos_resolve.h"
+#include "host/write_fully.h"
 
 namespace vor::host {
 
@@ -17,13 +21,13 @@ namespace {
 
 bool ReadOnly(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
 
-int UnlinkCode(int err) {
+Err UnlinkCode(int err) {
   switch (err) {
     case ENOENT:
     case ENOTDIR:
-      return 53;
+      return Err::FileNotFound;
     default:
-      return 75;
+      return Err::PathFileAccessError;
   }
 }
 
@@ -36,73 +40,75 @@ bool HoldsCurrentDir(const std::string& dir) {
   return c.substr(0, r.size()) == r && (c.size() == r.size() || c[r.size()] == '/' || r == "/");
 }
 
-// A directory on the way that could not be read: no handle left, or no
-// permission, is not a missing path.
-int PathCode(const ResolvedPath& r) {
+// The error for a path that did not resolve; None when it did. A
+// directory on the way that could not be read, for want of a handle or
+// of permission, is not a missing path.
+Err ResolveError(const ResolvedPath& r) {
+  switch (r.status) {
+    case PathStatus::Ok:
+      return Err::None;
+    case PathStatus::BadName:
+      return Err::BadFileNameOrNumber;
+    case PathStatus::FileNotFound:
+      return Err::FileNotFound;
+    case PathStatus::PathNotFound:
+      break;
+  }
   switch (r.hostErrno) {
     case EMFILE:
     case ENFILE:
-      return 67;
+      return Err::TooManyFiles;
     case EACCES:
     case EPERM:
-      return 75;
+      return Err::PathFileAccessError;
     default:
-      return 76;
+      return Err::PathNotFound;
   }
 }
 
 }  // namespace
 
-int OpenErrorCode(int err, bool creating) {
+Err OpenErrorCode(int err, bool creating) {
   switch (err) {
     case ENOENT:
-      return creating ? 76 : 53;
+      return creating ? Err::PathNotFound : Err::FileNotFound;
     case ENOTDIR:
     case ELOOP:
     case ENAMETOOLONG:
-      return 76;
+      return Err::PathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-      return 75;
+      return Err::PathFileAccessError;
     case ETXTBSY:
     case EAGAIN:
     case EBUSY:
-      return 70;
+      return Err::PermissionDenied;
     case EMFILE:
     case ENFILE:
-      return 67;
+      return Err::TooManyFiles;
     case ENOSPC:
     case EDQUOT:
-      return creating ? 67 : 61;
+      return creating ? Err::TooManyFiles : Err::DiskFull;
     case EFBIG:
-      return 61;
+      return Err::DiskFull;
     case EIO:
-      return 57;
+      return Err::DeviceIOError;
     default:
-      return 75;
+      return Err::PathFileAccessError;
   }
 }
 
-int OpenDosFile(const Drives& drives, std::string_view dosPath, OpenHow how, OpenedFile& out) {
+Err OpenDosFile(const Drives& drives, std::string_view dosPath, OpenHow how, OpenedFile& out) {
   bool creating = how != OpenHow::Read;
   ResolvedPath r = creating ? ResolveForCreate(drives, dosPath) : Resolve(drives, dosPath);
-  switch (r.status) {
-    case PathStatus::Ok:
-      break;
-    case PathStatus::BadName:
-      return 52;
-    case PathStatus::FileNotFound:
-      return 53;
-    case PathStatus::PathNotFound:
-      return PathCode(r);
-  }
+  if (Err e = ResolveError(r)) return e;
   if (r.exists) {
     struct stat st;
     if (stat(r.host.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return 75;
-      if (creating && ReadOnly(st)) return 75;
+      if (S_ISDIR(st.st_mode)) return Err::PathFileAccessError;
+      if (creating && ReadOnly(st)) return Err::PathFileAccessError;
     }
   }
   int flags = O_CLOEXEC;
@@ -113,66 +119,60 @@ int OpenDosFile(const Drives& drives, std::string_view dosPath, OpenHow how, Ope
   if (fd < 0) return OpenErrorCode(errno, creating && !r.exists);
   out.fd = fd;
   out.host = r.host;
-  return 0;
+  return Err::None;
 }
 
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (errno == EBADF) return 52;
-      if (errno == EIO) return 57;
-      return 61;
-    }
-    if (n == 0) return 61;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
+Err WriteAll(int fd, std::string_view bytes) {
+  const int err = WriteFully(fd, bytes);
+  if (err == 0) return Err::None;
+  if (err == EBADF) return Err::BadFileNameOrNumber;
+  if (err == EIO) return Err::DeviceIOError;
+  return Err::DiskFull;
 }
 
-int DeleteDosFile(const Drives& drives, std::string_view dosPath) {
+Err DeleteDosFile(const Drives& drives, std::string_view dosPath) {
   ResolvedPath r = Resolve(drives, dosPath);
-  if (r.status != PathStatus::Ok || r.hostName.empty()) return 53;
+  if (r.status != PathStatus::Ok || r.hostName.empty()) return Err::FileNotFound;
   struct stat st;
-  if (lstat(r.host.c_str(), &st) != 0) return 53;
-  if (S_ISDIR(st.st_mode) || ReadOnly(st)) return 75;
-  return unlink(r.host.c_str()) == 0 ? 0 : UnlinkCode(errno);
+  if (lstat(r.host.c_str(), &st) != 0) return Err::FileNotFound;
+  if (S_ISDIR(st.st_mode) || ReadOnly(st)) return Err::PathFileAccessError;
+  return unlink(r.host.c_str()) == 0 ? Err::None : UnlinkCode(errno);
 }
 
-int DeleteDosPattern(const Drives& drives, std::string_view dosPattern) {
+Err DeleteDosPattern(const Drives& drives, std::string_view dosPattern) {
   ResolvedPattern p = ResolvePattern(drives, dosPattern);
-  if (p.status != PathStatus::Ok) return 53;
+  if (p.status != PathStatus::Ok) return Err::FileNotFound;
   auto entries = ListDirectory(p.hostDir, false);
-  if (!entries) return 53;
+  if (!entries) return Err::FileNotFound;
   int dfd = open(p.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return 53;
+  if (dfd < 0) return Err::FileNotFound;
   bool any = false;
-  int code = 0;
+  Err code = Err::None;
   for (const DosEntry& e : *entries) {
     if ((e.attribute & attr::Directory) || !WildcardMatch(p.pattern, e.dos)) continue;
     any = true;
     if (e.attribute & attr::ReadOnly) {
-      code = 75;
+      code = Err::PathFileAccessError;
       break;
     }
     // Gone meanwhile: DOS's own walk would not have met it either.
     if (unlinkat(dfd, e.host.c_str(), 0) != 0 && errno != ENOENT) {
-      code = 75;
+      code = Err::PathFileAccessError;
       break;
     }
   }
   close(dfd);
-  return any ? code : 53;
+  return any ? code : Err::FileNotFound;
 }
 
-int RemoveDosDir(const Drives& drives, std::string_view dosPath) {
+Err RemoveDosDir(const Drives& drives, std::string_view dosPath) {
   ResolvedPath r = Resolve(drives, dosPath);
-  if (r.status != PathStatus::Ok || r.hostName.empty()) return r.hostName.empty() && r.exists ? 75 : 76;
+  if (r.status != PathStatus::Ok || r.hostName.empty())
+    return r.hostName.empty() && r.exists ? Err::PathFileAccessError : Err::PathNotFound;
   struct stat st;
-  if (lstat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 76;
-  if (HoldsCurrentDir(r.host)) return 75;
-  if (rmdir(r.host.c_str()) == 0) return 0;
+  if (lstat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Err::PathNotFound;
+  if (HoldsCurrentDir(r.host)) return Err::PathFileAccessError;
+  if (rmdir(r.host.c_str()) == 0) return Err::None;
   switch (errno) {
     case ENOTEMPTY:
     case EEXIST:
@@ -180,75 +180,52 @@ int RemoveDosDir(const Drives& drives, std::string_view dosPath) {
     case EPERM:
     case EBUSY:
     case EROFS:
-      return 75;
+      return Err::PathFileAccessError;
     default:
-      return 76;
+      return Err::PathNotFound;
   }
 }
 
-int MakeDosDir(const Drives& drives, std::string_view dosPath) {
+Err MakeDosDir(const Drives& drives, std::string_view dosPath) {
   ResolvedPath r = ResolveForCreate(drives, dosPath);
-  switch (r.status) {
-    case PathStatus::Ok:
-      break;
-    case PathStatus::BadName:
-      return 52;
-    default:
-      return 76;
-  }
-  if (r.exists) return 75;
-  if (mkdir(r.host.c_str(), 0777) == 0) return 0;
+  if (Err e = ResolveError(r)) return e;
+  if (r.exists) return Err::PathFileAccessError;
+  if (mkdir(r.host.c_str(), 0777) == 0) return Err::None;
   switch (errno) {
     case ENOENT:
     case ENOTDIR:
-      return 76;
+      return Err::PathNotFound;
     case ENOSPC:
     case EDQUOT:
     case EMLINK:
-      return 67;
+      return Err::TooManyFiles;
     default:
-      return 75;
+      return Err::PathFileAccessError;
   }
 }
 
-int RenameDosFile(const Drives& drives, std::string_view from, std::string_view to) {
+Err RenameDosFile(const Drives& drives, std::string_view from, std::string_view to) {
   ResolvedPath f = Resolve(drives, from);
-  switch (f.status) {
-    case PathStatus::Ok:
-      break;
-    case PathStatus::BadName:
-      return 52;
-    case PathStatus::FileNotFound:
-      return 53;
-    case PathStatus::PathNotFound:
-      return 76;
-  }
-  if (f.hostName.empty()) return 75;
+  if (Err e = ResolveError(f)) return e;
+  if (f.hostName.empty()) return Err::PathFileAccessError;
   ResolvedPath t = ResolveForCreate(drives, to);
-  switch (t.status) {
-    case PathStatus::Ok:
-      break;
-    case PathStatus::BadName:
-      return 52;
-    default:
-      return 76;
-  }
+  if (Err e = ResolveError(t)) return e;
   if (t.exists) {
-    if (t.host == f.host) return 0;
+    if (t.host == f.host) return Err::None;
     struct stat st;
-    if (lstat(t.host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ReadOnly(st))) return 75;
+    if (lstat(t.host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ReadOnly(st))) return Err::PathFileAccessError;
   }
-  if (rename(f.host.c_str(), t.host.c_str()) == 0) return 0;
+  if (rename(f.host.c_str(), t.host.c_str()) == 0) return Err::None;
   switch (errno) {
     case EXDEV:
-      return 74;
+      return Err::RenameAcrossDisks;
     case ENOSPC:
     case EDQUOT:
-      return 67;
+      return Err::TooManyFiles;
     case ENOENT:
-      return 53;
+      return Err::FileNotFound;
     default:
-      return 75;
+      return Err::PathFileAccessError;
   }
 }
 

@@ -1,5 +1,7 @@
 // A host directory as DOS lists it: names, aliases, attributes, times.
 
+#include "host/dos/dos_listing.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +13,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_names.h"
 
 namespace vor::host {
 
@@ -145,6 +147,21 @@ std::string DosNameIn(std::string_view hostDir, std::string_view hostName) {
     for (const DosName& n : *names)
       if (n.host == hostName) return n.dos;
   return ShortName(hostName);
+}
+
+std::vector<DosName> NamesBelow(std::string_view root, std::string_view hostPath) {
+  std::vector<DosName> out;
+  std::string parent(root);
+  std::string_view rest = hostPath.substr(root == "/" ? 0 : root.size());
+  while (!rest.empty()) {
+    rest.remove_prefix(1);  // the "/"
+    std::size_t sep = rest.find('/');
+    std::string name(rest.substr(0, sep));
+    rest = sep == std::string_view::npos ? std::string_view() : rest.substr(sep);
+    out.push_back({DosNameIn(parent, name), name});
+    parent = (parent == "/" ? "" : parent) + "/" + name;
+  }
+  return out;
 }
 
 std::optional<DosEntry> StatEntry(std::string_view hostDir, std::string_view hostName) {

@@ -1,14 +1,13 @@
 // 8.3 names: which host names are DOS names already, the aliases of the
 // others, the cut DOS applies to longer names, and wildcard matching.
 
-#include <cstdio>
+#include "host/dos/dos_names.h"
 
-#include "host/dos/dos_path.h"
+#include <cstdio>
 
 namespace vor::host {
 
 namespace {
-
 
 // Characters a DOS name may hold besides letters and digits.
 bool IsNameChar(char c) {
@@ -24,11 +23,6 @@ bool IsForbidden(char c) {
   return std::string_view(" <>|\"+=;,[]*?/\\:").find(c) != std::string_view::npos;
 }
 
-std::string_view DropTrailingBlanks(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // FNV-1a, folded to 16 bits.
 std::uint16_t NameHash(std::string_view s) {
   std::uint32_t h = 2166136261u;
@@ -37,31 +31,6 @@ std::uint16_t NameHash(std::string_view s) {
     h *= 16777619u;
   }
   return static_cast<std::uint16_t>((h >> 16) ^ (h & 0xFFFF));
-}
-
-// Eleven characters, basis and extension padded with blanks, wildcards
-// expanded: the form DOS compares.
-std::string FcbForm(std::string_view name) {
-  std::string out(11, ' ');
-  if (name == "." || name == "..") {
-    out.replace(0, name.size(), name);
-    return out;
-  }
-  std::size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  auto fill = [&](std::string_view part, std::size_t at, std::size_t width) {
-    for (std::size_t i = 0; i < part.size() && i < width; ++i) {
-      if (part[i] == '*') {
-        for (std::size_t j = i; j < width; ++j) out[at + j] = '?';
-        return;
-      }
-      out[at + i] = UpperDos(part[i]);
-    }
-  };
-  fill(base, 0, 8);
-  fill(ext, 8, 3);
-  return out;
 }
 
 }  // namespace
@@ -152,6 +121,29 @@ bool IsDosPath(std::string_view path) {
     if (sep == std::string_view::npos) return true;
     path.remove_prefix(sep + 1);
   }
+}
+
+std::string FcbForm(std::string_view name) {
+  std::string out(11, ' ');
+  if (name == "." || name == "..") {
+    out.replace(0, name.size(), name);
+    return out;
+  }
+  std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  auto fill = [&](std::string_view part, std::size_t at, std::size_t width) {
+    for (std::size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        for (std::size_t j = i; j < width; ++j) out[at + j] = '?';
+        return;
+      }
+      out[at + i] = UpperDos(part[i]);
+    }
+  };
+  fill(base, 0, 8);
+  fill(ext, 8, 3);
+  return out;
 }
 
 bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }

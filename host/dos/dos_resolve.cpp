@@ -1,5 +1,7 @@
 // DOS paths to host paths, component by component.
 
+#include "host/dos/dos_resolve.h"
+
 #include <errno.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -7,23 +9,19 @@
 
 #include <algorithm>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_listing.h"
+#include "host/dos/dos_names.h"
 
 namespace vor::host {
 
 namespace {
-
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (UpperDos(a[i]) != UpperDos(b[i])) return false;
   return true;
-}
-
-std::string_view DropTrailingBlanks(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 struct Parsed {
@@ -102,7 +100,6 @@ bool IsDir(const std::string& path) {
 
 // Sets the start of a walk from the drive and rootedness of a path.
 PathStatus Start(const Drives& drives, const Parsed& p, Walk& w) {
-  std::optional<DosPlace> cwd;
   char cwdBuf[PATH_MAX];
   const Drive* cwdDrive = nullptr;
   std::string cwdReal;
@@ -114,16 +111,9 @@ PathStatus Start(const Drives& drives, const Parsed& p, Walk& w) {
   if (!w.drive) return PathStatus::PathNotFound;
   if (p.rooted || w.drive != cwdDrive) return PathStatus::Ok;
   // Relative to the current directory: walk its host names from the root.
-  std::string_view rest = std::string_view(cwdReal).substr(w.drive->root == "/" ? 0 : w.drive->root.size());
-  std::string parent = w.drive->root;
-  while (!rest.empty()) {
-    rest.remove_prefix(1);
-    std::size_t sep = rest.find('/');
-    std::string name(rest.substr(0, sep));
-    rest = sep == std::string_view::npos ? std::string_view() : rest.substr(sep);
-    w.dos.push_back(DosNameIn(parent, name));
-    w.host.push_back(name);
-    parent = Join(parent, name);
+  for (DosName& n : NamesBelow(w.drive->root, cwdReal)) {
+    w.dos.push_back(std::move(n.dos));
+    w.host.push_back(std::move(n.host));
   }
   return PathStatus::Ok;
 }

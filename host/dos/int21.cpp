@@ -4,7 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_listing.h"
+#include "host/dos/dos_names.h"
+#include "host/dos/dos_resolve.h"
 
 namespace vor::host {
 
@@ -59,32 +62,14 @@ std::uint32_t Get32(const char* p) {
   return v;
 }
 
-void Fail(CpuRegs& r, std::uint16_t code) {
-  r.ax = code;
+void Fail(CpuRegs& r, DosError code) {
+  r.ax = static_cast<std::uint16_t>(code);
   r.flags |= kCarry;
 }
 
 // Normal files always match; directories only when the mask asks.
 bool AttributeMatches(std::uint8_t attribute, std::uint16_t mask) {
   return (attribute & 0x1E & ~mask) == 0;
-}
-
-std::string FcbPattern(std::string_view pattern) {
-  std::string out(11, ' ');
-  std::size_t dot = pattern.find('.');
-  auto fill = [&](std::string_view part, std::size_t at, std::size_t width) {
-    for (std::size_t i = 0; i < part.size() && i < width; ++i) {
-      if (part[i] == '*') {
-        for (std::size_t j = i; j < width; ++j) out[at + j] = '?';
-        return;
-      }
-      char c = part[i];
-      out[at + i] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-    }
-  };
-  fill(pattern.substr(0, dot), 0, 8);
-  if (dot != std::string_view::npos) fill(pattern.substr(dot + 1), 8, 3);
-  return out;
 }
 
 // Writes the entry behind the reserved bytes of the transfer area.
@@ -112,10 +97,10 @@ bool Deliver(Machine& m, char* dta, std::uint32_t id, std::uint32_t index) {
 void FindFirst(Machine& m, CpuRegs& r) {
   std::string path;
   char* dta = m.Span(m.dtaSeg, m.dtaOff, kDtaSize);
-  if (!m.ReadZ(r.ds, r.dx, path) || !dta) return Fail(r, 9);
+  if (!m.ReadZ(r.ds, r.dx, path) || !dta) return Fail(r, DosError::InvalidMemoryAddress);
   const Drives& drives = HostDrives();
   ResolvedPattern p = ResolvePattern(drives, path);
-  if (p.status != PathStatus::Ok) return Fail(r, 3);
+  if (p.status != PathStatus::Ok) return Fail(r, DosError::PathNotFound);
 
   Search s;
   if (!HasWildcard(p.pattern) && p.pattern != "." && p.pattern != ".." && !p.pattern.empty()) {
@@ -128,18 +113,18 @@ void FindFirst(Machine& m, CpuRegs& r) {
       }
   } else {
     auto list = ListDirectory(p.hostDir, !p.place.path.empty());
-    if (!list) return Fail(r, 3);
+    if (!list) return Fail(r, DosError::PathNotFound);
     for (DosEntry& e : *list)
       if (AttributeMatches(e.attribute, r.cx) && WildcardMatch(p.pattern, e.dos)) s.entries.push_back(std::move(e));
   }
-  if (s.entries.empty()) return Fail(r, 2);
+  if (s.entries.empty()) return Fail(r, DosError::FileNotFound);
 
   while (m.searches.size() >= kMaxSearches) m.searches.erase(m.searches.begin());
   std::uint32_t id = m.nextId++;
   if (m.nextId == 0) m.nextId = 1;
   m.searches.emplace(id, std::move(s));
   dta[0] = char(p.place.drive - 'A' + 1);
-  std::string fcb = FcbPattern(p.pattern);
+  std::string fcb = FcbForm(p.pattern);
   for (int i = 0; i < 11; ++i) dta[1 + i] = fcb[i];
   dta[12] = char(r.cx & 0xFF);
   Put32(dta + 13, id);
@@ -149,8 +134,8 @@ void FindFirst(Machine& m, CpuRegs& r) {
 
 void FindNext(Machine& m, CpuRegs& r) {
   char* dta = m.Span(m.dtaSeg, m.dtaOff, kDtaSize);
-  if (!dta) return Fail(r, 9);
-  if (!Deliver(m, dta, Get32(dta + 13), Get32(dta + 17))) return Fail(r, 0x12);
+  if (!dta) return Fail(r, DosError::InvalidMemoryAddress);
+  if (!Deliver(m, dta, Get32(dta + 13), Get32(dta + 17))) return Fail(r, DosError::NoMoreFiles);
   r.ax = 0;
 }
 
@@ -163,15 +148,15 @@ void CurrentDirectory(Machine& m, CpuRegs& r) {
   auto place = CurrentPlace(drives);
   int number = r.dx & 0xFF;
   char letter = number == 0 ? CurrentLetter(place) : char('A' + number - 1);
-  if (number > 26 || !drives.Find(letter)) return Fail(r, 0x0F);
+  if (number > 26 || !drives.Find(letter)) return Fail(r, DosError::InvalidDrive);
   // A current directory gone, or moved off every drive, since start-up:
   // its drive's root would send the caller to the wrong files.
-  if (!place && letter == CurrentLetter(place)) return Fail(r, 0x0F);
+  if (!place && letter == CurrentLetter(place)) return Fail(r, DosError::InvalidDrive);
   // One current directory per process: other drives stand at their root.
   std::string path = place && place->drive == letter ? place->path : "";
   char* out = m.Span(r.ds, r.si, path.size() + 1);
-  if (path.size() > kMaxDosPath) return Fail(r, 0x0F);
-  if (!out) return Fail(r, 9);
+  if (path.size() > kMaxDosPath) return Fail(r, DosError::InvalidDrive);
+  if (!out) return Fail(r, DosError::InvalidMemoryAddress);
   path.push_back('\0');
   path.copy(out, path.size());
   r.ax = 0x0100;
@@ -203,7 +188,7 @@ void Int21(CpuRegs& r) {
     case 0x4F:
       return FindNext(m, r);
     default:
-      return Fail(r, 1);
+      return Fail(r, DosError::InvalidFunction);
   }
 }
 

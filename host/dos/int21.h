@@ -25,9 +25,17 @@ struct CpuRegs {
 
 constexpr std::uint16_t kCarry = 0x0001;
 
-// Runs one request. Carry set on failure with the DOS error in ax
-// (2 file not found, 3 path not found, 0Fh bad drive, 12h no more
-// files, 1 an unknown function, 9 a bad memory address).
+// The DOS error codes a failed request leaves in ax.
+enum class DosError : std::uint16_t {
+  InvalidFunction = 0x01,
+  FileNotFound = 0x02,
+  PathNotFound = 0x03,
+  InvalidMemoryAddress = 0x09,
+  InvalidDrive = 0x0F,
+  NoMoreFiles = 0x12,
+};
+
+// Runs one request. Carry set on failure, with its DosError in ax.
 void Int21(CpuRegs& regs);
 
 // The segment registers as they stand between requests.

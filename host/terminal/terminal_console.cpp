@@ -23,6 +23,7 @@
 #include "host/terminal/cp437.h"
 #include "host/terminal/pc_keys.h"
 #include "host/terminal/terminal_signals.h"
+#include "host/write_fully.h"
 
 // term.h's macros would shadow ordinary names below.
 #undef lines
@@ -54,14 +55,7 @@ void Blank(const char* name) {
   if (s != nullptr && s != reinterpret_cast<char*>(-1)) s[0] = '\0';
 }
 
-void WriteOut(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t w = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(w));
-  }
-}
+void WriteOut(std::string_view bytes) { host::WriteFully(STDOUT_FILENO, bytes); }
 
 // A capability with its padding worked out, as bytes to write.
 std::string Expanded(const std::string& cap) {

@@ -11,8 +11,8 @@
 #include <deque>
 #include <string>
 
-#include "host/console.h"
 #include "host/terminal/pc_colours.h"
+#include "screen/console.h"
 #include "screen/screen_model.h"
 
 namespace vor::host {

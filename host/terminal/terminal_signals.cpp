@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/write_fully.h"
+
 namespace vor::host::terminal_signals {
 namespace {
 
@@ -26,16 +28,6 @@ volatile size_t g_restoreLen = 0;
 char g_cleanup[4096];
 struct sigaction g_previous[kAll.size()];
 
-void WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-}
-
 void Wake() {
   const char b = 1;
   [[maybe_unused]] ssize_t w = write(g_pipe[1], &b, 1);
@@ -45,8 +37,8 @@ void Wake() {
 // the shell's words go on below VOR's screen.
 void HandBack() {
   if (!g_owned) return;
-  WriteAll(STDOUT_FILENO, g_restore, g_restoreLen);
-  WriteAll(STDOUT_FILENO, "\r\n", 2);
+  WriteFully(STDOUT_FILENO, std::string_view(g_restore, g_restoreLen));
+  WriteFully(STDOUT_FILENO, "\r\n");
   tcsetattr(STDIN_FILENO, TCSADRAIN, &g_asFound);
 }
 

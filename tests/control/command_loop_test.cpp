@@ -1,26 +1,20 @@
 #include "control/command_loop.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 
-#include "control/traps.h"
-#include "dos/files.h"
-#include "host/dos/dos_path.h"
-#include "process/command_runner.h"
-#include "tests/support/recording_runner.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/test_console.h"
+#include "tests/support/scoped_drive.h"
+#include "tests/support/vor_rig.h"
 
 namespace vor {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::RowText;
-using testing::TestConsole;
-
-using testing::RecordingRunner;
+using testing::Handlers;
+using testing::ScopedDrive;
+using testing::VorRig;
 
 std::string Cfg(const std::string& useScan, const std::string& sound, const std::string& useDefaultNull = "Yes",
                 const std::string& alt = "") {
@@ -28,28 +22,18 @@ std::string Cfg(const std::string& useScan, const std::string& sound, const std:
          "\"\r\n\"" + alt + "\"\r\n";
 }
 
-struct CommandLoopTest : ::testing::Test {
+// VOR with its own handlers, drive C: on a temporary directory, in C:\WORK.
+struct CommandLoopTest : ::testing::Test, VorRig {
   testing::TempDir root;
-  std::unique_ptr<testing::ChangeDir> cd;
-  TestConsole console;
-  Trap trap;
-  Screen screen{console, trap};
-  dos::FileTable files;
-  RecordingRunner runner;
-  Vor vor{trap, screen, files, runner, {}};
+  ScopedDrive driveC{'C', root.path()};
+  std::unique_ptr<testing::ChangeDir> in;
 
+  CommandLoopTest() : VorRig(Handlers::Real) {}
   void SetUp() override {
-    setenv("VOR_DRIVE_C", root.path().c_str(), 1);
-    host::ReloadDrives();
     fs::create_directories(root.path() / "WORK");
-    cd = std::make_unique<testing::ChangeDir>(root.path() / "WORK");
-    InstallTraps(vor);
+    in = std::make_unique<testing::ChangeDir>(root.path() / "WORK");
   }
-  void TearDown() override {
-    cd.reset();
-    unsetenv("VOR_DRIVE_C");
-    host::ReloadDrives();
-  }
+  void TearDown() override { in.reset(); }
   void Archives(int n) {
     for (int i = 1; i <= n; ++i) root.Write("WORK/A" + std::to_string(i) + ".ZIP", "PK");
   }
@@ -65,6 +49,22 @@ struct CommandLoopTest : ::testing::Test {
   std::string Row(int r, int c, int len) { return RowText(screen.Model(), r, c, len); }
   bool Exists(const std::string& name) { return fs::exists(root.path() / "WORK" / name); }
 };
+
+TEST_F(CommandLoopTest, RefreshShowsTheCountAndBlanksTheStatusLineUpToTheFrame) {
+  Archives(2);
+  vor.state.WorkDir = "C:\\WORK";
+  RefreshMain(vor);
+  EXPECT_EQ(Row(10, 52, 7), "=>  2  ");
+  EXPECT_EQ(screen.Model().At(10, 56).fg, 12);
+  // Columns 11 to 79 blanked in 12 on 1; the frame's side stays.
+  EXPECT_EQ(Row(22, 2, 78), " Status: " + std::string(69, ' '));
+  for (int col : {11, 79}) {
+    EXPECT_EQ(screen.Model().At(22, col).fg, 12) << col;
+    EXPECT_EQ(screen.Model().At(22, col).bg, 1) << col;
+  }
+  EXPECT_EQ(screen.Model().At(22, 80).ch, 0xDB);
+  EXPECT_EQ(screen.Model().At(22, 80).fg, 9);
+}
 
 TEST_F(CommandLoopTest, StrayKeysAreSwallowedAndExitAborts) {
   root.Write("WORK/VOR.CFG", Cfg("No", "Yes"));
@@ -100,34 +100,23 @@ TEST_F(CommandLoopTest, SummaryOfSevenArchivesAfterStamping) {
 TEST_F(CommandLoopTest, OnlyExactlyYesStartsTheScanPass) {
   struct Case { const char* useScan; bool scans; } cases[] = {{"Yes", true}, {"yes", false}, {"", false}, {"No", false}};
   for (const auto& c : cases) {
-    testing::TempDir dir;
-    testing::ChangeDir in(dir.path());
-    setenv("VOR_DRIVE_C", dir.path().c_str(), 1);
-    host::ReloadDrives();
-    dir.Write("VOR.CFG", Cfg(c.useScan, "No"));
-    dir.Write("ONE.ZIP", "PK");
-    TestConsole keys;
-    Trap t;
-    Screen s(keys, t);
-    dos::FileTable f;
-    RecordingRunner r;
-    Vor v{t, s, f, r, {}};
-    InstallTraps(v);
-    keys.Type("1");
-    keys.Type("k");  // the end of the scan log
-    keys.Type("k");  // the summary
+    VorRig v(Handlers::Real);
+    ScopedDrive drive('C', v.dir.path());
+    v.dir.Write("VOR.CFG", Cfg(c.useScan, "No"));
+    v.dir.Write("ONE.ZIP", "PK");
+    v.console.Type("1");
+    v.console.Type("k");  // the end of the scan log
+    v.console.Type("k");  // the summary
     try {
-      StartUp(v);
-      CommandLoop(v);
+      StartUp(v.vor);
+      CommandLoop(v.vor);
     } catch (const ProgramEnd&) {
     }
     bool unzipped = false;
-    for (const auto& tail : r.tails) unzipped |= tail.rfind("/C PKUNZIP -dq ONE.ZIP ", 0) == 0;
+    for (const auto& tail : v.runner.tails) unzipped |= tail.rfind("/C PKUNZIP -dq ONE.ZIP ", 0) == 0;
     EXPECT_EQ(unzipped, c.scans) << c.useScan;
-    EXPECT_EQ(keys.Ticks() >= 55, c.scans) << c.useScan;  // the three-second pause
+    EXPECT_EQ(v.console.Ticks() >= 55, c.scans) << c.useScan;  // the three-second pause
   }
-  setenv("VOR_DRIVE_C", root.path().c_str(), 1);
-  host::ReloadDrives();
 }
 
 TEST_F(CommandLoopTest, ShellBoxThenTheInteractiveInterpreter) {

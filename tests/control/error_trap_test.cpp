@@ -1,29 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "control/traps.h"
-#include "process/command_runner.h"
-#include "dos/files.h"
-#include "tests/support/recording_runner.h"
-#include "tests/support/test_console.h"
+#include "tests/support/vor_rig.h"
 
 namespace vor {
 namespace {
 
 using testing::RowText;
-using testing::TestConsole;
 
-
-struct ErrorTrapTest : ::testing::Test {
-  TestConsole console;
-  Trap trap;
-  Screen screen{console, trap};
-  dos::FileTable files;
-  testing::RecordingRunner runner;
-  Vor vor{trap, screen, files, runner, {}};
-  void SetUp() override {
-    trap.Install(Handler::ErrorTrap, [this](int code) { return ErrorTrap(vor, code); });
-    trap.Install(Handler::KillTrap, [this](int code) { return KillTrap(vor, code); });
-  }
+struct ErrorTrapTest : ::testing::Test, testing::VorRig {
+  ErrorTrapTest() : VorRig(testing::Handlers::Real) {}
 };
 
 TEST_F(ErrorTrapTest, TheBoxTonesAndMessageThenTheNextStep) {

@@ -5,7 +5,8 @@
 #include <filesystem>
 
 #include "control/settings_file.h"
-#include "tests/control/vor_rig.h"
+#include "tests/support/child_process.h"
+#include "tests/support/vor_rig.h"
 
 namespace vor {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::InChild;
 using testing::RowText;
+using testing::Handlers;
 using testing::VorRig;
 
 const Settings kExample{"Yes", "COMMENT.TXT", "Yes", "No", "No", "No", "Yes", "Yes", ""};
@@ -38,7 +40,7 @@ TEST(LoadSettings, ReadsEveryShapeOfAGoodFileWithoutTheTrap) {
   };
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
-    VorRig rig;
+    VorRig rig{Handlers::Real};
     rig.dir.Write("VOR.CFG", bytes);
     rig.dir.Write("VOR.PRO", "an old null file");
     LoadSettings(rig.vor);
@@ -52,7 +54,7 @@ TEST(LoadSettings, ReadsEveryShapeOfAGoodFileWithoutTheTrap) {
 }
 
 TEST(LoadSettings, ALowerCaseYesIsNotYes) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.dir.Write("VOR.CFG", "\"yes\",\"\",\"No\",\"\"\r\n\"\",\"\",\"No\",\"yes\"\r\n\"ALT.PRO\"\r\n");
   LoadSettings(rig.vor);
   EXPECT_EQ(rig.settings().AddComment, "yes");
@@ -62,7 +64,7 @@ TEST(LoadSettings, ALowerCaseYesIsNotYes) {
 }
 
 TEST(LoadSettings, TheTrapScreen) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.console.TypeText(kTrapAndSave);
   LoadSettings(rig.vor);
   ASSERT_EQ(rig.TrapScreens(), 1);
@@ -104,7 +106,7 @@ TEST(LoadSettings, AFileWithoutNineValuesGoesThroughTheTrapAndIsReadAnew) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    VorRig rig;
+    VorRig rig{Handlers::Real};
     if (c.bytes) rig.dir.Write("VOR.CFG", *c.bytes);
     rig.console.TypeText(kTrapAndSave);
     LoadSettings(rig.vor);
@@ -123,7 +125,7 @@ TEST(LoadSettings, AFileWithoutNineValuesGoesThroughTheTrapAndIsReadAnew) {
 }
 
 TEST(LoadSettings, ConfirmingWithoutSavingLeadsBackToTheTrapScreen) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.console.TypeText("-NNYYYN-");  // correct, but not saved
   rig.console.TypeText(kTrapAndSave);
   LoadSettings(rig.vor);
@@ -133,7 +135,7 @@ TEST(LoadSettings, ConfirmingWithoutSavingLeadsBackToTheTrapScreen) {
 }
 
 TEST(LoadSettings, NoToTheConfirmationRunsTheMenuAgainInsideTheTrap) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.console.TypeText("-YA.TXT\rNNYN");  // not correct
   rig.console.TypeText("NNYYYY-");
   LoadSettings(rig.vor);
@@ -149,27 +151,27 @@ TEST(LoadSettings, NoToTheConfirmationRunsTheMenuAgainInsideTheTrap) {
 TEST(LoadSettings, AFailureInsideTheTrapsMenuEndsTheProgram) {
   // The disk fills while the menu saves: the old file stays whole and the
   // new one goes.
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   const std::string old = "\"Yes\",\"OLD.TXT\"";
   rig.dir.Write("VOR.CFG", old);
   rig.console.TypeText(kTrapAndSave);
-  const int status = InChild(
+  const std::string ended = InChild(
       [&] {
         try {
           LoadSettings(rig.vor);
         } catch (const FatalStop& stop) {
-          return stop.code == 61 && stop.handlingCode == 62 ? 0 : 1;
+          return std::to_string(stop.code) + " while handling " + std::to_string(stop.handlingCode);
         }
-        return 2;
+        return std::string("LoadSettings returned");
       },
-      false, 20);
-  EXPECT_EQ(status, 0);
+      {.fileSizeLimit = 20});
+  EXPECT_EQ(ended, "61 while handling 62");
   EXPECT_EQ(rig.dir.Read("VOR.CFG"), old);
   EXPECT_FALSE(fs::exists(rig.dir.path() / "VOR.$$$"));
 }
 
 TEST(LoadSettings, AnAlternateNullFileThatHoldsDataIsNeitherEmptiedNorTaken) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.dir.Write("VOR.CFG", "\"No\",\"\",\"No\",\"\"\r\n\"\",\"\",\"No\",\"No\"\r\n\"KEEP.TXT\"\r\n");
   rig.dir.Write("KEEP.TXT", "precious");
   rig.console.TypeText(kTrapAndSave);  // the menu chooses VOR.PRO
@@ -182,7 +184,7 @@ TEST(LoadSettings, AnAlternateNullFileThatHoldsDataIsNeitherEmptiedNorTaken) {
 }
 
 TEST(LoadSettings, TheRetriedNullFileIsTheAlternateNameAsTheMenuLeftIt) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.dir.Write("VOR.CFG", "\"No\",\"\",\"No\",\"\"\r\n\"\",\"\",\"No\",\"No\"\r\n\"\"\r\n");
   rig.console.TypeText("-NNYNother.pro\rYN-");  // confirmed, not saved
   LoadSettings(rig.vor);
@@ -193,7 +195,7 @@ TEST(LoadSettings, TheRetriedNullFileIsTheAlternateNameAsTheMenuLeftIt) {
 
 TEST(LoadSettings, AnAlternateNullFileThatIsEmptyOrMissingIsCreated) {
   for (bool exists : {false, true}) {
-    VorRig rig;
+    VorRig rig{Handlers::Real};
     rig.dir.Write("VOR.CFG", "\"No\",\"\",\"No\",\"\"\r\n\"\",\"\",\"No\",\"No\"\r\n\"MINE.PRO\"\r\n");
     if (exists) rig.dir.Write("MINE.PRO");
     LoadSettings(rig.vor);

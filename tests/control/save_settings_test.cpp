@@ -6,75 +6,85 @@
 #include "control/load_settings.h"
 #include "control/settings_file.h"
 #include "screen/config_menu.h"
-#include "tests/control/vor_rig.h"
+#include "tests/support/child_process.h"
+#include "tests/support/vor_rig.h"
 
 namespace vor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ChildSetup;
 using testing::InChild;
 using testing::RowText;
+using testing::Handlers;
 using testing::VorRig;
 
 const std::string kOld = "\"Yes\",\"OLD.TXT\",\"No\",\"\"\r\n\"\",\"\",\"No\",\"Yes\"\r\n\"\"\r\n";
 
 TEST(SaveSettings, ReplacesTheOldFileWholeAndLeavesNothingBeside) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.dir.Write("VOR.CFG", kOld + std::string(500, 'x'));
   rig.settings() = Settings{"No", "", "No", "", "", "", "Yes", "Yes", ""};
   SaveSettings(rig.vor);
   EXPECT_EQ(rig.dir.Read("VOR.CFG"), SettingsFileBytes(rig.settings()));
-  EXPECT_TRUE(rig.boxes.empty());
+  EXPECT_TRUE(rig.errors.empty());
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(rig.dir.path())) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"VOR.CFG"});
 }
 
 // The menu under the error trap, saving where the save must fail: the
-// child reports what it saw as bits of its exit status.
-int MenuSaveInChild(VorRig& rig, int wantCode, bool asNobody, long sizeLimit) {
+// child reports what it saw that was not as it should be.
+std::string MenuSaveInChild(VorRig& rig, int wantCode, ChildSetup setup) {
   rig.console.TypeText("NNYYYY--");  // a key for the error box, one for the prompt
   return InChild(
       [&] {
         ConfigMenu(rig.vor);
-        int bad = 0;
-        if (rig.boxes != std::vector<int>{wantCode}) bad |= 1;
-        if (RowText(rig.model(), 20, 4, 40) != "Save settings to disk........ (Y/n)? Yes") bad |= 2;
-        if (rig.Shows("Configuration file saved")) bad |= 4;
-        if (!rig.Shows("* * * * ERROR! * * * *")) bad |= 64;
-        if (rig.vor.state.ConfigDone != "Done") bad |= 8;
-        if (RowText(rig.model(), 22, 54, 15) != "\xAF Hit Any Key \xAE") bad |= 16;
-        if (rig.console.Unread() != 0) bad |= 32;
+        std::string bad;
+        auto expect = [&](bool ok, const std::string& what) {
+          if (!ok) bad += what + "\n";
+        };
+        std::string codes;
+        for (int code : rig.errors) codes += " " + std::to_string(code);
+        expect(rig.errors == std::vector<int>{wantCode}, "error boxes:" + codes);
+        const std::string save = RowText(rig.model(), 20, 4, 40);
+        expect(save == "Save settings to disk........ (Y/n)? Yes", "row 20: " + save);
+        expect(!rig.Shows("Configuration file saved"), "called saved");
+        expect(rig.Shows("* * * * ERROR! * * * *"), "no error box on the screen");
+        expect(rig.vor.state.ConfigDone == "Done", "ConfigDone is " + rig.vor.state.ConfigDone);
+        const std::string prompt = RowText(rig.model(), 22, 54, 15);
+        expect(prompt == "\xAF Hit Any Key \xAE", "row 22: " + prompt);
+        expect(rig.console.Unread() == 0, std::to_string(rig.console.Unread()) + " keys unread");
         return bad;
       },
-      asNobody, sizeLimit);
+      setup);
 }
 
 TEST(SaveSettings, AFullDiskShowsOneBoxKeepsTheOldFileAndIsNotCalledSaved) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.dir.Write("VOR.CFG", kOld);
-  EXPECT_EQ(MenuSaveInChild(rig, 61, false, 24), 0);
+  EXPECT_EQ(MenuSaveInChild(rig, 61, {.fileSizeLimit = 24}), "");
   EXPECT_EQ(rig.dir.Read("VOR.CFG"), kOld);
   EXPECT_FALSE(fs::exists(rig.dir.path() / "VOR.$$$"));
 }
 
 TEST(SaveSettings, AWriteProtectedDirectoryShowsOneBoxAndKeepsTheOldFile) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.dir.Write("VOR.CFG", kOld);
   fs::permissions(rig.dir.path(), fs::perms(0555));
-  EXPECT_EQ(MenuSaveInChild(rig, 75, true, -1), 0);
+  EXPECT_EQ(MenuSaveInChild(rig, 75, {.asNobody = true}), "");
   fs::permissions(rig.dir.path(), fs::perms(0755));
   EXPECT_EQ(rig.dir.Read("VOR.CFG"), kOld);
   EXPECT_FALSE(fs::exists(rig.dir.path() / "VOR.$$$"));
 }
 
 TEST(SaveSettings, TheSavedFileIsReadBackAtTheNextStart) {
-  VorRig first;
+  VorRig first{Handlers::Real};
   first.console.TypeText("Yreadme.txt\rYNYNNNalt.pro\rYY-");
   ConfigMenu(first.vor);
   const Settings entered = first.settings();
 
-  VorRig next;
+  VorRig next{Handlers::Real};
   fs::copy_file(first.dir.path() / "VOR.CFG", next.dir.path() / "VOR.CFG");
   LoadSettings(next.vor);
   EXPECT_TRUE(next.trapCodes.empty());

@@ -47,6 +47,25 @@ TEST(Trap, RetryRunsTheStepAgainWithTheDataAsTheyAreNow) {
   EXPECT_EQ(attempts, 2);
 }
 
+TEST(Trap, AStepIsToldWhenItRunsAgain) {
+  Trap trap;
+  int retries = 0;
+  trap.Install(Handler::ErrorTrap, [&](int) { return ++retries < 3 ? Resume::Retry : Resume::Next; });
+  std::vector<std::string> runs;
+  EXPECT_FALSE(trap.Step([&](bool retry) {
+    runs.push_back(retry ? "again" : "first");
+    // A step begun inside a retried one is on its own first run.
+    trap.Step([&](bool innerRetry) { runs.push_back(innerRetry ? "inner again" : "inner first"); });
+    Trap::Raise(Err::FileNotFound);
+  }));
+  EXPECT_EQ(runs, (std::vector<std::string>{"first", "inner first", "again", "inner first", "again",
+                                            "inner first"}));
+  // The next step starts afresh.
+  bool seen = true;
+  EXPECT_TRUE(trap.Step([&](bool retry) { seen = retry; }));
+  EXPECT_FALSE(seen);
+}
+
 TEST(Trap, ArmingReplacesTheHandlerEvenWhileHandling) {
   Trap trap;
   std::string who;

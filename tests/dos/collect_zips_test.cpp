@@ -1,16 +1,17 @@
 #include "dos/collect_zips.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_names.h"
 #include "screen/main_screen.h"
-#include "tests/screen/expected_screen.h"
-#include "tests/screen/test_vor.h"
+#include "tests/support/expected_screen.h"
+#include "tests/support/scoped_drive.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/vor_rig.h"
 
 namespace vor {
 namespace {
@@ -29,21 +30,18 @@ std::string Padded(std::string name) { return name + std::string(12 - name.size(
 struct CollectZipsTest : ::testing::Test {
   TempDir tmp;
   fs::path zips = tmp.path() / "ZIPS";
-  testing::TestVor t;
+  testing::VorRig t;
+  testing::ScopedDrive driveC{'C', tmp.path()};
   std::unique_ptr<ChangeDir> in;
   std::vector<std::string>& list = t.vor.state.ZipList;
   std::uint16_t& count = t.vor.state.ZipCount;
 
   void SetUp() override {
     fs::create_directories(zips);
-    setenv("VOR_DRIVE_C", tmp.path().c_str(), 1);
-    host::ReloadDrives();
     in = std::make_unique<ChangeDir>(zips);
   }
   void TearDown() override {
     in.reset();
-    unsetenv("VOR_DRIVE_C");
-    host::ReloadDrives();
   }
   void Make(const std::string& name) { tmp.Write("ZIPS/" + name, "PK\x05\x06" + std::string(18, '\0')); }
   // Collects from `dir`; false when the program ended instead.
@@ -153,9 +151,9 @@ TEST_F(CollectZipsTest, RefreshShowsTheCountOfSevenInItsField) {
   t.vor.state.settings = testing::TypicalSettings();
   t.vor.state.WorkDir = "C:\\ZIPS";
   // As the command loop refreshes: repaint, enumerate, the count.
-  DrawMainScreen(t.vor, t.vor.state.WorkDir);
+  DrawMainScreen(t.screen, t.vor.state.settings, t.vor.state.WorkDir);
   CollectZips(t.vor, t.vor.state.WorkDir, list, count);
-  t.screen.Locate(10, 55, CursorShow::Hidden);
+  t.screen.Locate(ZipCountField, CursorShow::Hidden);
   t.screen.SetColour(12, 1);
   t.screen.PrintNumber(count);
   EXPECT_EQ(count, 7);
@@ -175,7 +173,7 @@ struct NoZipsTest : CollectZipsTest {
     Make("readme.txt");
     tmp.Write("ZIPS/VOR.PRO");
     t.vor.state.NullFile = "VOR.PRO";
-    DrawMainScreen(t.vor, "C:\\ZIPS");
+    DrawMainScreen(t.screen, t.vor.state.settings, "C:\\ZIPS");
     t.console.Type("x");
   }
 };
@@ -190,7 +188,7 @@ TEST_F(NoZipsTest, EndsWithTheMessageTwoBeepsAndExitStatusZero) {
   EXPECT_FALSE(fs::exists(zips / "VOR.PRO"));
   EXPECT_TRUE(fs::exists(zips / "readme.txt"));
   EXPECT_EQ(t.trap.Armed(), Handler::KillTrap);
-  EXPECT_TRUE(t.errors.empty());
+  EXPECT_TRUE(t.NoErrors());
   // Four line ends in 7 on 0 after the prompt, below it.
   EXPECT_EQ(t.screen.Foreground(), 7);
   EXPECT_EQ(t.screen.Background(), 0);
@@ -215,8 +213,9 @@ TEST_F(NoZipsTest, ANullFileAlreadyGoneIsPassedOverInSilence) {
   EXPECT_FALSE(Collect(dir));
   EXPECT_EQ(ended, 0);
   // The failed deletion went to KillTrap, which shows nothing.
-  ASSERT_EQ(t.errors.size(), 1u);
-  EXPECT_EQ(t.errors[0].first, Handler::KillTrap);
+  EXPECT_EQ(t.kills.size(), 1u);
+  EXPECT_TRUE(t.errors.empty());
+  EXPECT_TRUE(t.trapCodes.empty());
   EXPECT_EQ(DiffScreen(t.model(), LoadScreen("no_zips_ending.screen")), "");
 }
 

@@ -7,7 +7,7 @@
 
 #include "dos/dir_search.h"
 #include "dos/dos_regs.h"
-#include "tests/host/dos/drive_fixture.h"
+#include "tests/support/drive_fixture.h"
 
 namespace vor::dos {
 namespace {
@@ -28,12 +28,10 @@ TEST_F(Current, DriveAndDirectory) {
   EXPECT_EQ(CurrentDir("Q"), "");                           // no such drive
   EXPECT_EQ(CurrentDir("1"), "");
 
-  setenv("VOR_DRIVE_D", (tmp_.path() / "work").c_str(), 1);
-  host::ReloadDrives();
+  testing::ScopedDrive d('D', tmp_.path() / "work");
   EXPECT_EQ(CurrentDrive(), "D:");  // the longest root holds the current directory
   EXPECT_EQ(CurrentDir(""), "D:\\ZIPS");
   EXPECT_EQ(CurrentDir("C"), "C:\\");
-  unsetenv("VOR_DRIVE_D");
 }
 
 TEST_F(Current, OddDriveTextsAndTheLongestPath) {
@@ -65,8 +63,7 @@ TEST_F(Current, ACurrentDirectoryWithoutADosFormGivesTheEmptyText) {
   fs::create_directories(tmp_.path() / "outside");
   tmp_.Write("c/ROOT.ZIP");
   tmp_.Write("c/work/A.ZIP");
-  setenv("VOR_DRIVE_C", (tmp_.path() / "c").c_str(), 1);
-  host::ReloadDrives();
+  testing::ScopedDrive c('C', tmp_.path() / "c");
   struct Case {
     const char* what;
     std::function<void()> lose;

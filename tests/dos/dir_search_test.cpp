@@ -7,8 +7,9 @@
 #include <filesystem>
 
 #include "dos/dos_regs.h"
+#include "host/dos/dos_names.h"
 #include "host/dos/int21.h"
-#include "tests/host/dos/drive_fixture.h"
+#include "tests/support/drive_fixture.h"
 
 namespace vor::dos {
 namespace {

@@ -1,10 +1,10 @@
 #include "dos/files.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,13 +12,14 @@
 #include <sched.h>
 
 #include "control/trap.h"
-#include "tests/host/dos/child_process.h"
-#include "tests/host/dos/drive_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/drive_fixture.h"
 
 namespace vor::dos {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Child;
 using testing::InChild;
 
 // The numbered error an action raises, 0 when it raises none.
@@ -29,6 +30,11 @@ int CodeOf(const std::function<void()>& action) {
     return e.code;
   }
   return 0;
+}
+
+// The same for an action run in a child process, as text.
+std::string CodeInChild(const std::function<void()>& action, testing::ChildSetup setup = {}) {
+  return InChild([&] { return std::to_string(CodeOf(action)); }, setup);
 }
 
 class Files : public testing::DriveC {
@@ -85,13 +91,11 @@ TEST_F(Files, OpeningErrorsFromRealHostSituations) {
   // Permission bits stop only an unprivileged user.
   fs::permissions(tmp_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
-  auto asNobody = [&](std::function<void()> action) {
-    return InChild([&] { return CodeOf(action); }, true);
-  };
-  EXPECT_EQ(asNobody([&] { files.Open(1, "NEW.TXT", FileMode::Output); }), 75) << "write-protected directory";
-  EXPECT_EQ(asNobody([&] { files.Open(1, "LOCKED\\F.TXT", FileMode::Input); }), 75) << "unreadable file";
-  EXPECT_EQ(asNobody([&] { files.Open(1, "SECRET\\S.TXT", FileMode::Input); }), 75) << "unsearchable directory";
-  EXPECT_EQ(asNobody([&] { files.Open(1, "SECRET\\NEW.TXT", FileMode::Output); }), 75);
+  auto asNobody = [&](std::function<void()> action) { return CodeInChild(action, {.asNobody = true}); };
+  EXPECT_EQ(asNobody([&] { files.Open(1, "NEW.TXT", FileMode::Output); }), "75") << "write-protected directory";
+  EXPECT_EQ(asNobody([&] { files.Open(1, "LOCKED\\F.TXT", FileMode::Input); }), "75") << "unreadable file";
+  EXPECT_EQ(asNobody([&] { files.Open(1, "SECRET\\S.TXT", FileMode::Input); }), "75") << "unsearchable directory";
+  EXPECT_EQ(asNobody([&] { files.Open(1, "SECRET\\NEW.TXT", FileMode::Output); }), "75");
 }
 
 TEST_F(Files, StillOpen55) {
@@ -106,60 +110,57 @@ TEST_F(Files, StillOpen55) {
 TEST_F(Files, ALockedFile70) {
   // A running program cannot be opened for writing: the host's text-busy lock.
   fs::copy_file("/bin/sleep", tmp_.path() / "SLEEPER");
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl((tmp_.path() / "SLEEPER").c_str(), "SLEEPER", "5", nullptr);
-    _exit(127);
-  }
-  usleep(200000);
-  int code = CodeOf([&] { files.Open(1, "SLEEPER", FileMode::Output); });
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  int code = 0;
+  {
+    Child sleeper([&] {
+      execl((tmp_.path() / "SLEEPER").c_str(), "SLEEPER", "5", nullptr);
+      return std::string("SLEEPER did not start");
+    });
+    usleep(200000);
+    code = CodeOf([&] { files.Open(1, "SLEEPER", FileMode::Output); });
+  }  // the sleeper is killed
   if (code == 0) GTEST_SKIP() << "this kernel lets a running program be written";
   EXPECT_EQ(code, 70);
 }
 
 TEST_F(Files, TooManyOpenFiles67) {
   tmp_.Write("A.TXT", "a");
-  int code = InChild([&] {
+  std::string code = InChild([&] {
     struct rlimit lim {16, 16};
     setrlimit(RLIMIT_NOFILE, &lim);
     for (int n = 1;; ++n) {
       int c = CodeOf([&] { files.Open(n, "A.TXT", FileMode::Input); });
-      if (c) return c;
-      if (n > 100) return 0;
+      if (c) return std::to_string(c);
+      if (n > 100) return std::string("0");
     }
   });
-  EXPECT_EQ(code, 67);
+  EXPECT_EQ(code, "67");
 }
 
 TEST_F(Files, NoRoomForANewEntry67AndAFullDisk61) {
   fs::create_directory(tmp_.path() / "SMALL");
-  int code = InChild([&] {
+  std::string code = InChild([&] {
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("vor-test", (tmp_.path() / "SMALL").c_str(), "tmpfs", 0, "size=64k,nr_inodes=3") != 0)
-      return 200;
+      return std::string("no mount");
     for (int n = 1;; ++n) {
       std::string name = "SMALL\\F" + std::to_string(n);
       int c = CodeOf([&] { files.Open(1, name, FileMode::Output); });
       files.CloseAll();
-      if (c || n > 10) return c;
+      if (c || n > 10) return std::to_string(c);
     }
   });
-  if (code == 200) GTEST_SKIP() << "cannot mount a small file system here";
-  EXPECT_EQ(code, 67);
+  if (code == "no mount") GTEST_SKIP() << "cannot mount a small file system here";
+  EXPECT_EQ(code, "67");
 
   // A full disk while writing: the file-size limit gives EFBIG.
-  code = InChild([&] {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim {1024, 1024};
-    setrlimit(RLIMIT_FSIZE, &lim);
-    return CodeOf([&] {
-      files.Open(1, "BIG.TXT", FileMode::Output);
-      files.Write(1, std::string(4096, 'x'));
-    });
-  });
-  EXPECT_EQ(code, 61);
+  code = CodeInChild(
+      [&] {
+        files.Open(1, "BIG.TXT", FileMode::Output);
+        files.Write(1, std::string(4096, 'x'));
+      },
+      {.fileSizeLimit = 1024});
+  EXPECT_EQ(code, "61");
 }
 
 TEST_F(Files, DeletingOneFile) {
@@ -214,7 +215,7 @@ TEST_F(Files, RemovingDirectories) {
 
   fs::create_directories(tmp_.path() / "PROT/INNER");
   fs::permissions(tmp_.path() / "PROT", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  EXPECT_EQ(InChild([&] { return CodeOf([&] { files.RemoveDir("PROT\\INNER"); }); }, true), 75);
+  EXPECT_EQ(CodeInChild([&] { files.RemoveDir("PROT\\INNER"); }, {.asNobody = true}), "75");
 }
 
 // Names a setting or a caller can hold by accident: each gives the code
@@ -282,6 +283,30 @@ TEST_F(Files, RenameReplacesTheTargetAtomically) {
   ReadOnly("VOR.CFG");
   EXPECT_EQ(CodeOf([&] { files.Rename("X.$$$", "VOR.CFG"); }), 75);
   EXPECT_EQ(tmp_.Read("VOR.CFG"), "new");
+}
+
+// Either name failing to resolve gives the same errors as opening it.
+TEST_F(Files, RenameNamesThatDoNotResolve) {
+  tmp_.Write("A.TXT", "a");
+  tmp_.Write("SECRET/S.TXT", "s");
+  fs::permissions(tmp_.path() / "SECRET", fs::perms::owner_all);
+  struct Case {
+    const char* from;
+    const char* to;
+    int code;
+  } cases[] = {
+      {"", "B.TXT", 52},          {"A.TXT", "", 52},          {"A.TXT", "A+B.TXT", 52},
+      {"NONE.TXT", "B.TXT", 53},  {"NOPE\\A.TXT", "B.TXT", 76}, {"A.TXT", "NOPE\\B.TXT", 76},
+      {"A.TXT\\X", "B.TXT", 76},  {"C:\\", "B.TXT", 75},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CodeOf([&] { files.Rename(c.from, c.to); }), c.code) << c.from << " -> " << c.to;
+  EXPECT_EQ(tmp_.Read("A.TXT"), "a");
+
+  fs::permissions(tmp_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(CodeInChild([&] { files.Rename("SECRET\\S.TXT", "B.TXT"); }, {.asNobody = true}), "75")
+      << "unsearchable directory";
 }
 
 }  // namespace

@@ -1,18 +1,17 @@
 #include "process/interpreter_runner.h"
 
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
-#include <optional>
 #include <string>
 
-#include "host/dos/dos_path.h"
 #include "tests/support/recording_interpreter.h"
+#include "tests/support/scoped_drive.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_console.h"
 
@@ -22,30 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RowText;
 using testing::RowTrimmed;
+using testing::ScopedEnv;
 using testing::TempDir;
 using testing::TestConsole;
-
-// Sets an environment variable for the scope, as it was afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // Counts the terminal's hand-over to the interactive interpreter.
 class HandOverConsole : public TestConsole {
@@ -57,12 +35,6 @@ class HandOverConsole : public TestConsole {
   }
   std::string events;
 };
-
-fs::path Script(const TempDir& dir, const std::string& name, const std::string& body) {
-  fs::path p = dir.Write(name, "#!/bin/sh\n" + body);
-  fs::permissions(p, fs::perms::owner_all);
-  return p;
-}
 
 struct InterpreterRunnerTest : ::testing::Test {
   HandOverConsole console;
@@ -84,7 +56,7 @@ struct InterpreterRunnerTest : ::testing::Test {
 };
 
 TEST_F(InterpreterRunnerTest, OutputAppearsAtTheCursorAsOnATeletype) {
-  ScopedEnv comspec("COMSPEC", Script(dir, "sh1", "printf 'one\\ntwo\\tX\\rT\\n'\n").string());
+  ScopedEnv comspec("COMSPEC", dir.Script("sh1", "printf 'one\\ntwo\\tX\\rT\\n'\n").string());
   screen.Locate(5, 10);
   ASSERT_TRUE(Run("/C ANY"));
   EXPECT_EQ(RowTrimmed(screen.Model(), 5), "         one");
@@ -97,9 +69,9 @@ TEST_F(InterpreterRunnerTest, OutputAppearsAtTheCursorAsOnATeletype) {
 }
 
 TEST_F(InterpreterRunnerTest, TheTailIsOneArgumentAndTheChildSeesAnEightyByTwentyFiveTerminal) {
-  ScopedEnv comspec("COMSPEC", Script(dir, "sh2",
-                                      "printf '%s|' \"$#\" \"$1\"\n"
-                                      "stty size\n")
+  ScopedEnv comspec("COMSPEC", dir.Script("sh2",
+                                          "printf '%s|' \"$#\" \"$1\"\n"
+                                          "stty size\n")
                                    .string());
   ASSERT_TRUE(Run("/C PKZIP -!a A.ZIP VOR.PRO > NUL"));
   EXPECT_EQ(RowTrimmed(screen.Model(), 1), "1|/C PKZIP -!a A.ZIP VOR.PRO > NUL|25 80");
@@ -114,16 +86,15 @@ TEST_F(InterpreterRunnerTest, TheRecordingInterpreterRecordsEveryTail) {
 }
 
 TEST_F(InterpreterRunnerTest, TheInteractiveInterpreterGetsTheTerminalAndNoArgument) {
-  ScopedEnv comspec("COMSPEC", Script(dir, "sh3", "echo \"$#\" > \"$0.out\"\n").string());
+  ScopedEnv comspec("COMSPEC", dir.Script("sh3", "echo \"$#\" > \"$0.out\"\n").string());
   ASSERT_TRUE(Run(""));
   EXPECT_EQ(dir.Read("sh3.out"), "0\n");
   EXPECT_EQ(console.events, "SR");
 }
 
 TEST_F(InterpreterRunnerTest, ComspecMayBeADosPathThroughTheDrives) {
-  Script(dir, "bin/Long Name Shell", "echo long\n");
-  ScopedEnv drive("VOR_DRIVE_C", dir.path().string());
-  host::ReloadDrives();
+  dir.Script("bin/Long Name Shell", "echo long\n");
+  testing::ScopedDrive drive('C', dir.path());
   testing::ChangeDir here(dir.path());  // the current drive, for the rooted path
   for (const char* comspec : {"C:\\BIN\\LONG NAME SHELL", "\\bin\\long name shell"}) {
     ScopedEnv set("COMSPEC", comspec);
@@ -134,8 +105,6 @@ TEST_F(InterpreterRunnerTest, ComspecMayBeADosPathThroughTheDrives) {
   ScopedEnv missing("COMSPEC", "C:\\BIN\\NOSUCH");
   EXPECT_FALSE(Run("/C X"));
   EXPECT_EQ(errors, std::vector<int>{5});
-  unsetenv("VOR_DRIVE_C");
-  host::ReloadDrives();  // C: is "/" again for the other tests
 }
 
 TEST_F(InterpreterRunnerTest, AnInterpreterThatCannotBeStartedRaisesFive) {
@@ -169,9 +138,9 @@ TEST_F(InterpreterRunnerTest, TheChildStartsWithDefaultSignalsWhileVorIgnoresInt
   pthread_sigmask(SIG_BLOCK, &usr1, &oldMask);
 
   // The child interrupts VOR, which survives, and reports its own state.
-  ScopedEnv comspec("COMSPEC", Script(dir, "sh4",
-                                      "kill -INT $PPID; kill -QUIT $PPID\n"
-                                      "grep -E '^Sig(Ign|Blk)' /proc/$$/status | tr -d '\\t'\n")
+  ScopedEnv comspec("COMSPEC", dir.Script("sh4",
+                                          "kill -INT $PPID; kill -QUIT $PPID\n"
+                                          "grep -E '^Sig(Ign|Blk)' /proc/$$/status | tr -d '\\t'\n")
                                    .string());
   ASSERT_TRUE(Run("/C X"));
   // The C library keeps signals past 31 for itself: only 1 to 31 count.
@@ -191,30 +160,14 @@ TEST_F(InterpreterRunnerTest, TheChildStartsWithDefaultSignalsWhileVorIgnoresInt
 }
 
 TEST_F(InterpreterRunnerTest, AChildThatLeavesABackgroundProcessHoldingTheTerminalStillEnds) {
-  ScopedEnv comspec("COMSPEC", Script(dir, "sh5",
-                                      "sleep 60 &\n"
-                                      "echo $! > \"$0.pid\"\n"
-                                      "echo started\n")
+  ScopedEnv comspec("COMSPEC", dir.Script("sh5",
+                                          "sleep 60 &\n"
+                                          "echo $! > \"$0.pid\"\n"
+                                          "echo started\n")
                                    .string());
   ASSERT_TRUE(Run("/C X"));
   EXPECT_EQ(RowTrimmed(screen.Model(), 1), "started");
   kill(std::stoi(dir.Read("sh5.pid")), SIGKILL);
-}
-
-TEST(OwnInterpreter, IsFoundBesideTheProgramElseInLibexecVor) {
-  TempDir dir;
-  const fs::path bin = dir.path() / "bin" / "vor";
-  fs::create_directories(bin.parent_path());
-  EXPECT_FALSE(OwnInterpreter(bin));
-
-  const fs::path installed = dir.Write("libexec/vor/COMMAND", "#!/bin/sh\n");
-  fs::permissions(installed, fs::perms::owner_all);
-  EXPECT_EQ(OwnInterpreter(bin), installed);
-
-  const fs::path beside = dir.Write("bin/COMMAND", "#!/bin/sh\n");
-  EXPECT_EQ(OwnInterpreter(bin), installed);  // not executable: passed over
-  fs::permissions(beside, fs::perms::owner_all);
-  EXPECT_EQ(OwnInterpreter(bin), beside);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // Both passes through the real command runner, with a COMSPEC that only
 // records the tail it is handed.
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "process/passes.h"
 #include "tests/process/tree_fixture.h"
 #include "tests/support/recording_interpreter.h"
+#include "tests/support/scoped_env.h"
 
 namespace vor {
 namespace {
@@ -24,16 +23,10 @@ struct PassesComspecTest : TreeTest {
   InterpreterRunner interpreter{screen};
   Vor real{trap, screen, files, interpreter, {}};
   std::filesystem::path record = drive.path() / "record.txt";
+  testing::ScopedEnv comspec{"COMSPEC", testing::RecordingInterpreter().string()};
+  testing::ScopedEnv recordIn{"VOR_RECORD", record.string()};
 
-  PassesComspecTest() {
-    setenv("COMSPEC", testing::RecordingInterpreter().c_str(), 1);
-    setenv("VOR_RECORD", record.c_str(), 1);
-    real.state = vor.state;
-  }
-  ~PassesComspecTest() override {
-    unsetenv("COMSPEC");
-    unsetenv("VOR_RECORD");
-  }
+  PassesComspecTest() { real.state = vor.state; }
   std::vector<std::string> Recorded() const {
     std::ifstream in(record);
     std::vector<std::string> lines;

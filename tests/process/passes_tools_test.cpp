@@ -1,18 +1,19 @@
 // Both passes with the real interpreter and tools on archives made by
 // Info-ZIP's zip, the screen on the scripted console.
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "process/interpreter_runner.h"
 #include "process/passes.h"
 #include "tests/process/tree_fixture.h"
+#include "tests/support/scoped_env.h"
 
 namespace vor {
 namespace {
@@ -34,10 +35,10 @@ struct PassesToolsTest : TreeTest {
   InterpreterRunner interpreter{screen};
   Vor real{trap, screen, files, interpreter, {}};
   std::vector<std::string> boxes;  // the bottom rows of the log at each box
+  testing::ScopedEnv comspec{"COMSPEC", std::nullopt};
+  testing::ScopedEnv scanDb{"VOR_SCAN_DB", Signatures()};
 
   PassesToolsTest() {
-    unsetenv("COMSPEC");
-    setenv("VOR_SCAN_DB", Signatures().c_str(), 1);
     real.state = vor.state;
     trap.Install(Handler::ErrorTrap, [this](int code) {
       errors.push_back(code);
@@ -47,7 +48,6 @@ struct PassesToolsTest : TreeTest {
       return Resume::Next;
     });
   }
-  ~PassesToolsTest() override { unsetenv("VOR_SCAN_DB"); }
 
   // Zips `names` (below stage/`from`) into WORK/`zip`.
   void Zip(const std::string& from, const std::string& zip, const std::string& names) {

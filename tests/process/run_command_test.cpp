@@ -5,34 +5,14 @@
 #include <optional>
 #include <vector>
 
-#include "dos/files.h"
-#include "process/command_runner.h"
-#include "tests/support/recording_runner.h"
-#include "tests/support/test_console.h"
+#include "tests/support/vor_rig.h"
 
 namespace vor {
 namespace {
 
 using testing::RowTrimmed;
-using testing::TestConsole;
 
-using testing::RecordingRunner;
-
-struct RunCommandTest : ::testing::Test {
-  TestConsole console;
-  Trap trap;
-  Screen screen{console, trap};
-  dos::FileTable files;
-  RecordingRunner runner;
-  Vor vor{trap, screen, files, runner, {}};
-  std::vector<int> errors;
-  void SetUp() override {
-    trap.Install(Handler::ErrorTrap, [this](int code) {
-      errors.push_back(code);
-      return Resume::Next;
-    });
-  }
-};
+struct RunCommandTest : ::testing::Test, testing::VorRig {};
 
 TEST_F(RunCommandTest, TheTailIsSlashCAndTheCommandOrEmptyForTheInteractiveInterpreter) {
   EXPECT_TRUE(RunCommand(vor, "PKZIP -!a A.ZIP VOR.PRO > NUL"));

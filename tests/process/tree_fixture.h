@@ -2,36 +2,26 @@
 // Drive C: on a temporary directory, and trees laid out on it as PKUNZIP
 // would have left them.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
 #include "tests/process/pass_fixture.h"
+#include "tests/support/scoped_drive.h"
 #include "tests/support/temp_dir.h"
 
 namespace vor::testing {
 
 struct TreeTest : PassTest {
   TempDir drive;  // C:\ .
-  std::unique_ptr<ChangeDir> cd;
-
-  TreeTest() {
-    setenv("VOR_DRIVE_C", drive.path().c_str(), 1);
-    host::ReloadDrives();
-  }
-  ~TreeTest() override {
-    cd.reset();
-    unsetenv("VOR_DRIVE_C");
-    host::ReloadDrives();
-  }
+  ScopedDrive driveC{'C', drive.path()};
+  std::unique_ptr<ChangeDir> in;
 
   // Makes `relative` (below C:\) the current directory.
   void WorkIn(const std::string& relative) {
     std::filesystem::create_directories(drive.path() / relative);
-    cd = std::make_unique<ChangeDir>(drive.path() / relative);
+    in = std::make_unique<ChangeDir>(drive.path() / relative);
   }
   std::filesystem::path Host(const std::string& relative) const { return drive.path() / relative; }
   bool Exists(const std::string& relative) const { return std::filesystem::exists(Host(relative)); }

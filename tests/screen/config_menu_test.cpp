@@ -7,12 +7,15 @@
 
 #include "control/settings_file.h"
 
-#include "tests/control/vor_rig.h"
+#include "tests/support/expected_screen.h"
+#include "tests/support/vor_rig.h"
 
 namespace vor {
 namespace {
 
+using testing::Cp437;
 using testing::RowText;
+using testing::Handlers;
 using testing::VorRig;
 
 const std::string kQ1 = "[1] Add ZIP comments to processed files...............(Y/n)? ";
@@ -25,7 +28,7 @@ const std::string kQ4 = "[4] Use default VOR.PRO for null file addition........(
 const std::string kCommentName = "Enter the ZIP comment FILENAME.EXT > ";
 const std::string kNullName = "Enter alternate null file FILENAME.EXT > ";
 const std::string kSaved = "    * Configuration file saved *";
-const std::string kPrompt = "                          \xAF Hit Any Key \xAE";
+const std::string kPrompt = Cp437("                          » Hit Any Key «");
 
 std::string Inside(const ScreenModel& m, int row) { return RowText(m, row, 2, 78); }
 std::string Blank() { return std::string(78, ' '); }
@@ -65,7 +68,7 @@ TEST(ConfigMenu, TheQuestionScreenInItsFourLayouts) {
   };
   for (const auto& l : layouts) {
     SCOPED_TRACE(l.name);
-    VorRig rig;
+    VorRig rig{Handlers::Real};
     rig.console.TypeText(l.keys + "N");  // not correct: the menu ends there
     ConfigMenu(rig.vor);
     ASSERT_EQ(rig.console.atPause.size(), 1u);
@@ -130,7 +133,7 @@ TEST(ConfigMenu, SummaryRowsWithTheScanOffAndOn) {
   };
   for (auto c : cases) {
     SCOPED_TRACE(c.name);
-    VorRig rig;
+    VorRig rig{Handlers::Real};
     rig.console.TypeText(c.keys + tail);
     ConfigMenu(rig.vor);
     const ScreenModel& m = rig.model();
@@ -154,7 +157,7 @@ TEST(ConfigMenu, SummaryRowsWithTheScanOffAndOn) {
 }
 
 TEST(ConfigMenu, AnEmptyFileNameCancelsEitherQuestion) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.settings().CommentFile = "OLD.TXT";
   rig.settings().AltNullFile = "OLD.PRO";
   rig.console.TypeText("Y\rNYN   \rYN-");
@@ -174,7 +177,7 @@ TEST(ConfigMenu, AnEmptyFileNameCancelsEitherQuestion) {
 }
 
 TEST(ConfigMenu, EnterAnswersYesToEveryQuestionAndSaves) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.console.TypeText("\rnotes.txt\r\r\r\r\r\r\r\r\r-");
   ConfigMenu(rig.vor);
   const Settings want{"Yes", "NOTES.TXT", "Yes", "No", "Yes", "No", "Yes", "Yes", ""};
@@ -186,12 +189,12 @@ TEST(ConfigMenu, EnterAnswersYesToEveryQuestionAndSaves) {
   EXPECT_EQ(rig.model().At(20, 44).fg, 14);
   EXPECT_EQ(rig.vor.state.ConfigDone, "Done");
   EXPECT_EQ(rig.console.bells, 1);  // the confirmation's beep, sound or not
-  EXPECT_TRUE(rig.boxes.empty());
+  EXPECT_TRUE(rig.errors.empty());
   EXPECT_FALSE(std::filesystem::exists(rig.dir.path() / "VOR.$$$"));
 }
 
 TEST(ConfigMenu, AKeyTypedDuringTheOneSecondPauseAnswersTheConfirmation) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.console.TypeText("NNNY");
   rig.console.TypeAt(5, "y");    // during the pause, which would end at 18
   rig.console.TypeAt(100, "n");  // the save question
@@ -205,7 +208,7 @@ TEST(ConfigMenu, AKeyTypedDuringTheOneSecondPauseAnswersTheConfirmation) {
 }
 
 TEST(ConfigMenu, TheOnePauseLastsEighteenTicks) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.console.TypeText("NNNY");
   rig.console.TypeAt(40, "n");
   ConfigMenu(rig.vor);
@@ -213,7 +216,7 @@ TEST(ConfigMenu, TheOnePauseLastsEighteenTicks) {
 }
 
 TEST(ConfigMenu, NoToTheConfirmationEndsTheMenuAndKeepsTheAnswers) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.dir.Write("VOR.CFG", "old");
   rig.console.TypeText("NNNYNYY");  // the last two keys are never read
   ConfigMenu(rig.vor);
@@ -227,7 +230,7 @@ TEST(ConfigMenu, NoToTheConfirmationEndsTheMenuAndKeepsTheAnswers) {
 }
 
 TEST(ConfigMenu, NoToTheSaveWritesNothingAndStillPrompts) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.dir.Write("VOR.CFG", "old");
   rig.console.TypeText("NNNYYN-");
   ConfigMenu(rig.vor);
@@ -237,7 +240,7 @@ TEST(ConfigMenu, NoToTheSaveWritesNothingAndStillPrompts) {
 }
 
 TEST(ConfigMenu, TheCursorWaitsVisibleAtEachAnswerAndHiddenAtThePrompt) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   rig.console.TypeText("Yc\rNYNa\rYY-");
   ConfigMenu(rig.vor);
   struct Wait {
@@ -267,7 +270,7 @@ TEST(ConfigMenu, TheCursorWaitsVisibleAtEachAnswerAndHiddenAtThePrompt) {
 }
 
 TEST(ConfigMenu, ALongNameInTheSummaryStartsOnTheNextRow) {
-  VorRig rig;
+  VorRig rig{Handlers::Real};
   const std::string name(34, 'A');
   rig.console.TypeText("Y" + name + "\rNNYYN-");
   ConfigMenu(rig.vor);

@@ -2,20 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/screen/expected_screen.h"
-#include "tests/screen/test_vor.h"
+#include "tests/support/expected_screen.h"
+#include "tests/support/vor_rig.h"
 
 namespace vor {
 namespace {
 
+using testing::Cp437;
 using testing::DiffScreen;
 using testing::LoadScreen;
 using testing::RowText;
 using testing::TypicalSettings;
 
 struct MainScreenTest : ::testing::Test {
-  testing::TestVor t;
-  void Draw(const std::string& dir) { DrawMainScreen(t.vor, dir); }
+  testing::VorRig t;
+  void Draw(const std::string& dir) { DrawMainScreen(t.screen, t.vor.state.settings, dir); }
   std::string Value(int row, int len = 20) { return RowText(t.model(), row, 30, len); }
 };
 
@@ -29,7 +30,7 @@ TEST_F(MainScreenTest, TypicalSettingsPaintTheWholeScreenCellForCell) {
   EXPECT_EQ(t.model().row, 22);
   EXPECT_EQ(t.model().col, 11);
   EXPECT_FALSE(t.model().cursorVisible);
-  EXPECT_TRUE(t.errors.empty());
+  EXPECT_TRUE(t.NoErrors());
 }
 
 TEST_F(MainScreenTest, ScanOffShowsNotApplicableWhateverTheScanOptionsHold) {
@@ -91,7 +92,7 @@ TEST_F(MainScreenTest, ALongCommentFileRunsPastTheDividerUnderTheCountPanel) {
   EXPECT_EQ(t.At(9, 52).fg, 15);
   // Nothing of it reaches past column 71 or onto the next row.
   EXPECT_EQ(RowText(t.model(), 9, 72, 8), "        ");
-  EXPECT_EQ(RowText(t.model(), 10, 1, 7), "\xDB     \xFE");
+  EXPECT_EQ(RowText(t.model(), 10, 1, 7), Cp437("█     ■"));
 }
 
 TEST_F(MainScreenTest, ACommentFileTooLongForItsRowStartsOnTheNextOne) {
@@ -106,7 +107,7 @@ TEST_F(MainScreenTest, ACommentFileTooLongForItsRowStartsOnTheNextOne) {
   EXPECT_EQ(t.At(9, 50).ch, 0xBA);
   // Row 10 was then painted over it: label, value, "=> "; the rest shows.
   EXPECT_EQ(RowText(t.model(), 10, 1, 6), "AXXXXX");
-  EXPECT_EQ(RowText(t.model(), 10, 7, 26), "\xFE Allow sound       =  Yes");
+  EXPECT_EQ(RowText(t.model(), 10, 7, 26), Cp437("■ Allow sound       =  Yes"));
   EXPECT_EQ(RowText(t.model(), 10, 33, 19), std::string(19, 'X'));
   EXPECT_EQ(RowText(t.model(), 10, 52, 4), "=> Z");
   EXPECT_EQ(t.At(10, 1).fg, 12);
@@ -141,12 +142,12 @@ TEST_F(MainScreenTest, EveryRepaintStartsFromScratch) {
   t.vor.state.settings = TypicalSettings();
   Draw("C:\\ZIPS");
   // Live fields written by others...
-  t.screen.Locate(10, 55);
+  t.screen.Locate(ZipCountField);
   t.screen.SetColour(12, 1);
   t.screen.PrintNumber(7);
-  t.screen.Locate(16, 19);
+  t.screen.Locate(CurrentFileField);
   t.screen.Print("SOMEFILE.ZIP");
-  t.screen.Locate(22, 11);
+  t.screen.Locate(StatusField);
   t.screen.Print("Awaiting Command");
   // ...are empty again after the next repaint.
   Draw("C:\\ZIPS");

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/expected_screen.h"
 #include "tests/support/test_console.h"
 
 namespace vor {
 namespace {
 
+using testing::Cp437;
 using testing::Extended;
 using testing::RowText;
 using testing::RowTrimmed;
@@ -82,19 +84,19 @@ TEST_F(ScreenTest, DrawBoxEdgeCases) {
   screen.SetColour(15, 0);
   screen.ClearScreen();
   screen.DrawBox(2, 3, 3, 6, 12, 4);  // bottom = top + 1: two edge rows only
-  EXPECT_EQ(RowText(screen.Model(), 2, 3, 4), "\xDB\xDF\xDF\xDB");
-  EXPECT_EQ(RowText(screen.Model(), 3, 3, 4), "\xDB\xDC\xDC\xDB");
+  EXPECT_EQ(RowText(screen.Model(), 2, 3, 4), Cp437("█▀▀█"));
+  EXPECT_EQ(RowText(screen.Model(), 3, 3, 4), Cp437("█▄▄█"));
   EXPECT_EQ(At(2, 3).fg, 12);
   EXPECT_EQ(At(2, 3).bg, 4);
 
   screen.DrawBox(10, 10, 13, 11, 9, 1);  // right = left + 1: blocks only
-  for (int r : {10, 11, 12, 13}) EXPECT_EQ(RowText(screen.Model(), r, 10, 3), "\xDB\xDB ") << r;
+  for (int r : {10, 11, 12, 13}) EXPECT_EQ(RowText(screen.Model(), r, 10, 3), Cp437("██ ")) << r;
   EXPECT_FALSE(screen.Model().cursorVisible);  // it had inner rows
   EXPECT_TRUE(errors.empty());
 
   screen.DrawBox(15, 20, 17, 18, 9, 1);  // right < left: error 5 for each run
   EXPECT_EQ(errors, (std::vector<int>{5, 5, 5}));
-  EXPECT_EQ(RowText(screen.Model(), 16, 20, 2), "\xDB\xDB");  // the sides still print
+  EXPECT_EQ(RowText(screen.Model(), 16, 20, 2), Cp437("██"));  // the sides still print
 }
 
 TEST_F(ScreenTest, DrawBoxRoundsColoursHalfToEven) {
@@ -190,8 +192,8 @@ TEST_F(ScreenTest, AKeyAlreadyWaitingDoesNotShortenAPause) {
 TEST_F(ScreenTest, HitAnyKeyPrintsThePromptAndConsumesTheKey) {
   console.Type("k");
   screen.Locate(22, 10);
-  screen.HitAnyKey("             \xAF ", " \xAE", 31, 12, 1, true, true);
-  EXPECT_EQ(RowText(screen.Model(), 22, 10, 30), "             \xAF  Hit Any Key  \xAE");
+  screen.HitAnyKey(Cp437("             » "), Cp437(" «"), 31, 12, 1, Screen::PromptEnd::NextLineHidden);
+  EXPECT_EQ(RowText(screen.Model(), 22, 10, 30), Cp437("             »  Hit Any Key  «"));
   EXPECT_EQ(At(22, 23).fg, 31);
   EXPECT_EQ(At(22, 26).fg, 12);
   EXPECT_EQ(screen.Model().row, 23);

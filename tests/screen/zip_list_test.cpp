@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/screen/expected_screen.h"
-#include "tests/screen/test_vor.h"
+#include "tests/support/expected_screen.h"
+#include "tests/support/vor_rig.h"
 
 namespace vor {
 namespace {
@@ -25,20 +25,20 @@ std::vector<std::string> Names(int count) {
 }
 
 struct ZipListTest : ::testing::Test {
-  testing::TestVor t;
+  testing::VorRig t;
   void Show(const std::string& search, int count) {
     Show(search, Names(count), static_cast<std::uint16_t>(count));
   }
   void Show(const std::string& search, const std::vector<std::string>& list, std::uint16_t count) {
     t.console.Type("x");
-    ShowZipList(t.vor, search, list, count);
+    ShowZipList(t.screen, search, list, count);
   }
   std::string Row(int r) { return RowTrimmed(t.model(), r); }
 };
 
 TEST_F(ZipListTest, FiveNamesToARowBetweenTheRulesThenThePrompt) {
   const std::string closingRule = Cp437("┌") + std::string(77, '\xC4') + Cp437("┐");
-  const std::string prompt = std::string(29, ' ') + "\xAF  Hit Any Key  \xAE";
+  const std::string prompt = std::string(29, ' ') + Cp437("»  Hit Any Key  «");
   struct Case {
     int count;
     int ruleRow;  // the closing rule; an empty row and the prompt follow
@@ -132,7 +132,7 @@ TEST_F(ZipListTest, OnlyTheCountedSlotsAreShown) {
 
 TEST_F(ZipListTest, PastEightyArchivesTheListScrollsTheTopAway) {
   const std::string openingRule = Cp437("└") + std::string(77, '\xC4') + Cp437("┘");
-  const std::string prompt = std::string(29, ' ') + "\xAF  Hit Any Key  \xAE";
+  const std::string prompt = std::string(29, ' ') + Cp437("»  Hit Any Key  «");
   struct Case {
     int count;
     int headingRow;  // 0: scrolled away

@@ -31,6 +31,12 @@ fs::path TempDir::Write(const std::string& relative, const std::string& bytes) c
   return p;
 }
 
+fs::path TempDir::Script(const std::string& relative, const std::string& body) const {
+  fs::path p = Write(relative, "#!/bin/sh\n" + body);
+  fs::permissions(p, fs::perms::owner_all);
+  return p;
+}
+
 std::string TempDir::Read(const std::string& relative) const {
   std::ifstream in(path_ / relative, std::ios::binary);
   std::ostringstream s;

@@ -17,6 +17,8 @@ class TempDir {
   // Writes a file below the directory, making its parents.
   std::filesystem::path Write(const std::string& relative, const std::string& bytes = "") const;
   std::string Read(const std::string& relative) const;
+  // Writes an executable shell script of `body`.
+  std::filesystem::path Script(const std::string& relative, const std::string& body) const;
 
  private:
   std::filesystem::path path_;

@@ -27,7 +27,8 @@
 #                         exit status and fails on time-out
 #   tmux_status           the exit status, once the command has ended
 #   tmux_pane_pid         the process id of the pane's shell
-#   tmux_kill             ends the server and removes TMUX_DIR
+#   tmux_kill             ends the server and removes TMUX_DIR, the
+#                         server's socket with it
 #
 # A key argument ending in ';' is escaped, or tmux would take it for a
 # command separator. Exit statuses come from a file the pane writes, not
@@ -36,7 +37,8 @@
 TMUX_SOCKET=
 TMUX_DIR=
 
-_tmux() { tmux -L "$TMUX_SOCKET" "$@"; }
+# The socket lives in TMUX_DIR, so that nothing of a test outlives it.
+_tmux() { tmux -S "$TMUX_SOCKET" "$@"; }
 
 tmux_start() {
   local size=80x25
@@ -44,7 +46,7 @@ tmux_start() {
   local dir=$1 command=$2
   shift 2
   TMUX_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vor-tmux.XXXXXX") || return 1
-  TMUX_SOCKET="vor-$$-${RANDOM}-${TMUX_DIR##*.}"
+  TMUX_SOCKET="$TMUX_DIR/socket"
   printf '%s\n' "$command" > "$TMUX_DIR/command"
   {
     echo 'cd "$1" || exit 1'

@@ -1,6 +1,8 @@
 #include "tools/common/host_arg.h"
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_listing.h"
+#include "host/dos/dos_resolve.h"
 
 namespace vor::tools {
 

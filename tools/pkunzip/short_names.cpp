@@ -3,6 +3,8 @@
 #include <cstring>
 #include <tuple>
 
+#include "host/dos/dos_names.h"
+
 namespace vor::tools {
 
 namespace {
@@ -14,10 +16,7 @@ bool DosAllows(unsigned char c) {
 
 std::string Clean(std::string_view s) {
   std::string out;
-  for (unsigned char c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    out += DosAllows(c) ? static_cast<char>(c) : '_';
-  }
+  for (char c : vor::host::UpperDos(s)) out += DosAllows(static_cast<unsigned char>(c)) ? c : '_';
   return out;
 }
 

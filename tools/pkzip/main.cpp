@@ -35,7 +35,8 @@ int Fail(const std::string& why) {
   return 1;
 }
 
-// As PKZIP did: an archive name without an extension means NAME.ZIP.
+// The new comment: all of standard input, refused when it is longer than
+// a ZIP comment can be.
 bool ReadComment(std::string& comment, std::string& error) {
   char buf[1 << 16];
   for (;;) {

@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_listing.h"
 
 namespace vor::tools {
 

@@ -61,9 +61,9 @@ start_vor() {  # CFG-LINE-1 CFG-LINE-2
   : > "$bells"
   tmux_start "$work" "'$vor'" VOR_DRIVE_C="$tmp" VOR_SCAN_DB="$sigs" LANG=C.UTF-8
   # Every bell the program rings is counted by a hook.
-  tmux -L "$TMUX_SOCKET" set-option -g monitor-bell on
-  tmux -L "$TMUX_SOCKET" set-option -g bell-action any
-  tmux -L "$TMUX_SOCKET" set-hook -g alert-bell "run-shell 'echo bell >> $bells'"
+  _tmux set-option -g monitor-bell on
+  _tmux set-option -g bell-action any
+  _tmux set-hook -g alert-bell "run-shell 'echo bell >> $bells'"
   wait_for "Awaiting Command" 20
 }
 ended() {  # SECONDS: the program ended with status 0

@@ -1,7 +1,6 @@
 // COMMAND run as a process, as VOR runs it.
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_names.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vor::command {
@@ -32,8 +32,7 @@ Outcome RunProgram(const fs::path& program, const std::vector<std::string>& args
   TempDir io;
   io.Write("in", input);
   const fs::path out = io.path() / "out", err = io.path() / "err";
-  const pid_t pid = fork();
-  if (pid == 0) {
+  testing::Child child([&]() -> std::string {
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(cwd.c_str()) != 0) _exit(101);
     dup2(open((io.path() / "in").c_str(), O_RDONLY), 0);
@@ -44,20 +43,12 @@ Outcome RunProgram(const fs::path& program, const std::vector<std::string>& args
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(102);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  });
   Outcome o;
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  o.status = child.Wait();
   o.out = io.Read("out");
   o.err = io.Read("err");
   return o;
-}
-
-fs::path Script(const TempDir& dir, const std::string& relative, const std::string& body) {
-  fs::path p = dir.Write(relative, "#!/bin/sh\n" + body);
-  fs::permissions(p, fs::perms::owner_all);
-  return p;
 }
 
 // A drive C: of its own, with COMMAND and a fake PKZIP in a tool
@@ -70,10 +61,10 @@ struct InterpreterTest : ::testing::Test {
     fs::create_directories(dir.path() / "tools");
     command = dir.path() / "tools" / "COMMAND";
     fs::copy_file(VOR_COMMAND_PATH, command);
-    Script(dir, "tools/PKZIP", "echo tool PKZIP \"$@\"\n");
-    Script(dir, "path/PKZIP", "echo path PKZIP\n");
-    Script(dir, "path/pkzip", "echo path pkzip\n");
-    Script(dir, "path/status", "echo status $1; exit $1\n");
+    dir.Script("tools/PKZIP", "echo tool PKZIP \"$@\"\n");
+    dir.Script("path/PKZIP", "echo path PKZIP\n");
+    dir.Script("path/pkzip", "echo path pkzip\n");
+    dir.Script("path/status", "echo status $1; exit $1\n");
     env = {{"VOR_DRIVE_C", dir.path().string()},
            {"PATH", (dir.path() / "path").string() + ":/usr/bin:/bin"}};
     fs::create_directories(dir.path() / "work");

@@ -1,10 +1,9 @@
 // VOR's command runner starting the real COMMAND.
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include "process/interpreter_runner.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_console.h"
 
@@ -18,7 +17,7 @@ using testing::TestConsole;
 
 TEST(InterpreterRunnerWithCommand, ShowsTheCommandsOutputAndRunsNoHostShell) {
   TempDir dir;
-  setenv("COMSPEC", VOR_COMMAND_PATH, 1);
+  testing::ScopedEnv comspec("COMSPEC", VOR_COMMAND_PATH);
   TestConsole console;
   Trap trap;
   Screen screen{console, trap};
@@ -32,7 +31,6 @@ TEST(InterpreterRunnerWithCommand, ShowsTheCommandsOutputAndRunsNoHostShell) {
   EXPECT_EQ(RowTrimmed(screen.Model(), 4), "Bad command or file name");
   EXPECT_EQ(screen.Model().row, 5);
   EXPECT_FALSE(fs::exists(dir.path() / "X"));
-  unsetenv("COMSPEC");
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 
 #include <fstream>
 
-#include "host/dos/dos_path.h"
-#include "tests/host/dos/drive_fixture.h"
+#include "host/dos/dos_listing.h"
+#include "host/dos/dos_names.h"
+#include "tests/support/drive_fixture.h"
 
 namespace vor::host {
 namespace {

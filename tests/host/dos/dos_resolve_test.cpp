@@ -3,8 +3,11 @@
 
 #include <filesystem>
 
-#include "host/dos/dos_path.h"
-#include "tests/host/dos/drive_fixture.h"
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_listing.h"
+#include "host/dos/dos_names.h"
+#include "host/dos/dos_resolve.h"
+#include "tests/support/drive_fixture.h"
 
 namespace vor::host {
 namespace {
@@ -110,8 +113,7 @@ TEST_F(Resolver, CurrentPlaceAndStartupRefusal) {
     EXPECT_EQ(why.find('\n'), std::string::npos);
   }
   // Outside every drive.
-  setenv("VOR_DRIVE_C", (tmp_.path() / "My Work").c_str(), 1);
-  ReloadDrives();
+  testing::ScopedDrive outside('C', tmp_.path() / "My Work");
   std::string why = StartupRefusal(drives());
   EXPECT_NE(why.find("VOR_DRIVE_C"), std::string::npos) << why;
 }
@@ -119,19 +121,18 @@ TEST_F(Resolver, CurrentPlaceAndStartupRefusal) {
 TEST_F(Resolver, DriveRootsThroughLinksAndFurtherDrives) {
   fs::create_directories(tmp_.path() / "real" / "d");
   fs::create_directory_symlink(tmp_.path() / "real", tmp_.path() / "link");
-  setenv("VOR_DRIVE_D", (tmp_.path() / "link").c_str(), 1);
-  ReloadDrives();
-  const Drive* d = drives().Find('d');
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->root, Path("real"));
   {
-    testing::ChangeDir in(tmp_.path() / "real" / "d");
-    // The longest root wins: D:\D, not C:\REAL\D.
-    EXPECT_EQ(CurrentPlace(drives())->Text(), "D:\\D");
+    testing::ScopedDrive linked('D', tmp_.path() / "link");
+    const Drive* d = drives().Find('d');
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->root, Path("real"));
+    {
+      testing::ChangeDir in(tmp_.path() / "real" / "d");
+      // The longest root wins: D:\D, not C:\REAL\D.
+      EXPECT_EQ(CurrentPlace(drives())->Text(), "D:\\D");
+    }
+    EXPECT_EQ(Resolve(drives(), "D:\\D").host, Path("real/d"));
   }
-  EXPECT_EQ(Resolve(drives(), "D:\\D").host, Path("real/d"));
-  unsetenv("VOR_DRIVE_D");
-  ReloadDrives();
   EXPECT_FALSE(drives().Find('D'));
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // A temporary directory as drive C:, the current directory at its root.
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
+#include "tests/support/scoped_drive.h"
 #include "tests/support/temp_dir.h"
 
 namespace vor::testing {
@@ -16,18 +16,13 @@ class DriveC : public ::testing::Test {
   DriveC() : cd_(tmp_.path()) {
     // Unprivileged children must be able to walk in.
     chmod(tmp_.path().c_str(), 0755);
-    setenv("VOR_DRIVE_C", tmp_.path().c_str(), 1);
-    host::ReloadDrives();
-  }
-  ~DriveC() override {
-    unsetenv("VOR_DRIVE_C");
-    host::ReloadDrives();
   }
   const host::Drives& drives() const { return host::HostDrives(); }
   std::string Path(const std::string& rel) const { return (tmp_.path() / rel).string(); }
 
   TempDir tmp_;
   ChangeDir cd_;
+  ScopedDrive driveC_{'C', tmp_.path()};
 };
 
 }  // namespace vor::testing

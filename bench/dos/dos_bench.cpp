@@ -12,7 +12,7 @@
 #include <string>
 
 #include "dos/dir_search.h"
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

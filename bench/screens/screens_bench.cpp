@@ -2,7 +2,7 @@
 // the archives and the count) in a directory of 1,000 archives among
 // 100,000 files, and `ls` of the same directory in the same run.
 //
-// Usage: bench_refresh_main [files [archives [repeats]]]
+// Usage: screens_bench [files [archives [repeats]]]
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,9 +19,9 @@
 #include "dos/collect_zips.h"
 #include "dos/current_dir.h"
 #include "dos/files.h"
-#include "host/console.h"
-#include "host/dos/dos_path.h"
+#include "host/dos/dos_drives.h"
 #include "process/command_runner.h"
+#include "screen/console.h"
 #include "screen/main_screen.h"
 
 namespace {
@@ -113,13 +113,13 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     // What the command loop's RefreshMain does.
     auto& st = vor.state;
-    vor::DrawMainScreen(vor, st.WorkDir);
+    vor::DrawMainScreen(screen, st.settings, st.WorkDir);
     vor::CollectZips(vor, st.WorkDir, st.ZipList, st.ZipCount);
-    screen.Locate(10, 55, vor::CursorShow::Hidden);
+    screen.Locate(vor::ZipCountField, vor::CursorShow::Hidden);
     screen.SetColour(12, 1);
     screen.PrintNumber(st.ZipCount);
-    screen.Locate(22, 11, vor::CursorShow::Hidden);
-    screen.PrintLine(std::string(69, ' '));
+    screen.Locate(vor::StatusField, vor::CursorShow::Hidden);
+    screen.PrintLine(vor::StatusField.Blanks());
     refresh.push_back(Ms(Clock::now() - start));
   }
 

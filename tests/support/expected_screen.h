@@ -89,7 +89,7 @@ struct ExpectedScreen {
 };
 
 inline std::filesystem::path ScreenData(const std::string& name) {
-  return std::filesystem::path(__FILE__).parent_path() / "data" / name;
+  return std::filesystem::path(__FILE__).parent_path() / "screens" / name;
 }
 
 // Rows are written between bars, so no editor trims their blanks; lines

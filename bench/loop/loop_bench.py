@@ -2,7 +2,7 @@
 """Prints two figures of the real program on a pseudo-terminal of 80x25:
 the time from start to the first full main screen ("Awaiting Command"
 drawn), and the CPU share used over 10 seconds while it awaits a command.
-Usage: startup_idle.py BUILD_DIR"""
+Usage: loop_bench.py BUILD_DIR"""
 import fcntl, os, pty, select, shutil, struct, subprocess, sys, tempfile, termios, time
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")

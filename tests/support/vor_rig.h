@@ -1,20 +1,14 @@
 #pragma once
-// A whole Vor on a real temporary directory, for the settings, the menu and
-// the configuration trap: the scripted console that also keeps what the
-// screen showed whenever a key was taken or a pause began.
+// A whole Vor on the scripted console with a recording command runner, in
+// a fresh temporary directory that is the current one: the rig of every
+// test that runs VOR's operations.
 
-#include <grp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "control/traps.h"
+#include "control/vor.h"
 #include "dos/files.h"
 #include "process/command_runner.h"
 #include "tests/support/recording_runner.h"
@@ -23,7 +17,8 @@
 
 namespace vor::testing {
 
-
+// The scripted console that also keeps what the screen showed whenever a
+// key was taken or a timed wait began.
 class SnapConsole : public TestConsole {
  public:
   std::string ReadKey() override {
@@ -52,7 +47,22 @@ class SnapConsole : public TestConsole {
 
 inline const char* kTrapHeading = "    * * *  Unable to locate VOR.CFG configuration file  * * *";
 
+// What the handlers do once they have noted the error: nothing more, the
+// work going on with the next step; or what VOR's own handlers do.
+enum class Handlers { Noted, Real };
+
 struct VorRig {
+  explicit VorRig(Handlers handlers = Handlers::Noted) {
+    for (Handler h : {Handler::ErrorTrap, Handler::ConfigMissingTrap, Handler::KillTrap})
+      trap.Install(h, [this, h, handlers](int code) {
+        Noted(h).push_back(code);
+        if (handlers == Handlers::Noted) return Resume::Next;
+        if (h == Handler::ErrorTrap) return ErrorTrap(vor, code);
+        if (h == Handler::ConfigMissingTrap) return ConfigMissingTrap(vor, code);
+        return KillTrap(vor, code);
+      });
+  }
+
   TempDir dir;
   ChangeDir cd{dir.path()};
   Trap trap;
@@ -61,21 +71,19 @@ struct VorRig {
   dos::FileTable files;
   RecordingRunner runner;
   Vor vor{trap, screen, files, runner, {}};
-  std::vector<int> boxes;      // errors the error trap showed
-  std::vector<int> trapCodes;  // errors the configuration trap took
+  // The errors each handler was handed, in order.
+  std::vector<int> errors;     // ErrorTrap
+  std::vector<int> trapCodes;  // ConfigMissingTrap
+  std::vector<int> kills;      // KillTrap
 
-  VorRig() {
-    trap.Install(Handler::ErrorTrap, [this](int code) {
-      boxes.push_back(code);
-      return ErrorTrap(vor, code);
-    });
-    trap.Install(Handler::ConfigMissingTrap, [this](int code) {
-      trapCodes.push_back(code);
-      return ConfigMissingTrap(vor, code);
-    });
+  std::vector<int>& Noted(Handler h) {
+    return h == Handler::ErrorTrap ? errors : h == Handler::ConfigMissingTrap ? trapCodes : kills;
   }
+  bool NoErrors() const { return errors.empty() && trapCodes.empty() && kills.empty(); }
 
   const ScreenModel& model() const { return screen.Model(); }
+  const Cell& At(int r, int c) const { return screen.Model().At(r, c); }
+  std::string Text(int r, int c, int len) const { return RowText(screen.Model(), r, c, len); }
   Settings& settings() { return vor.state.settings; }
 
   // Whether `text` stands anywhere on the screen.
@@ -93,33 +101,9 @@ struct VorRig {
   }
 };
 
-// Runs `body` in a forked child and returns its exit status (or 128 plus
-// the signal). `asNobody` drops to uid and gid 65534 first, so that
-// permission bits hold even though the tests run as root; `fileSizeLimit`
-// sets RLIMIT_FSIZE, so that writing past it fails as a full disk does.
-inline int InChild(const std::function<int()>& body, bool asNobody = false,
-                   long fileSizeLimit = -1) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int status = 100;
-    try {
-      if (fileSizeLimit >= 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-        if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(101);
-      }
-      if (asNobody && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                       setresuid(65534, 65534, 65534) != 0))
-        _exit(102);
-      status = body();
-    } catch (...) {
-      status = 103;
-    }
-    _exit(status);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// Settings a user would typically have after the configuration menu.
+inline Settings TypicalSettings() {
+  return Settings{"Yes", "COMMENT.TXT", "Yes", "No", "Yes", "Yes", "Yes", "Yes", ""};
 }
 
 }  // namespace vor::testing

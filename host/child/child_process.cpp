@@ -1,0 +1,14 @@
+#include "host/child/child_process.h"
+
+#include "host/child/spawn.h"
+
+namespace vor::host {
+
+ChildEnd RunChild(const std::filesystem::path& program, const std::vector<std::string>& argv) {
+  IgnoreInterrupts quiet;
+  const Spawned child = Spawn(program, argv);
+  if (child.failure) return {child.failure, 0};
+  return {std::nullopt, Wait(child.pid)};
+}
+
+}  // namespace vor::host

@@ -1,0 +1,49 @@
+#include "host/child/interpreter_path.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+#include "host/dos/dos_drives.h"
+#include "host/dos/dos_resolve.h"
+
+namespace vor::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Executable(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec) && access(p.c_str(), X_OK) == 0;
+}
+
+fs::path RunningProgram() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : self;
+}
+
+}  // namespace
+
+std::optional<fs::path> OwnInterpreter(const fs::path& program) {
+  const fs::path dir = program.parent_path();
+  for (const fs::path& candidate : {dir / "COMMAND", dir / ".." / "libexec" / "vor" / "COMMAND"})
+    if (Executable(candidate)) return candidate.lexically_normal();
+  return std::nullopt;
+}
+
+std::optional<fs::path> InterpreterPath() {
+  const char* comspec = std::getenv("COMSPEC");
+  if (comspec == nullptr) return OwnInterpreter(RunningProgram());
+  const std::string_view named = comspec;
+  if (named.empty()) return std::nullopt;
+  if (named.front() == '/') return fs::path(named);
+  const ResolvedPath found = Resolve(HostDrives(), named);
+  if (found.status != PathStatus::Ok || found.isDirectory) return std::nullopt;
+  return fs::path(found.host);
+}
+
+}  // namespace vor::host
