@@ -11,6 +11,7 @@
 
 #include "tools/pkzip/central_names.h"
 #include "tools/pkzip/end_record.h"
+#include "tools/pkzip/file_io.h"
 
 namespace vor::tools {
 
@@ -29,43 +30,11 @@ bool CopyRange(int from, int to, zip_uint64_t len) {
   }
   std::vector<char> buf(len > 0 ? 1 << 20 : 0);
   while (len > 0) {
-    ssize_t n = pread(from, buf.data(), std::min<zip_uint64_t>(len, buf.size()), in);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = pwrite(to, buf.data() + done, static_cast<size_t>(n - done), out);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return false;
-      done += w;
-      out += w;
-    }
+    int64_t n = PreadAll(from, buf.data(), std::min<zip_uint64_t>(len, buf.size()), static_cast<uint64_t>(in));
+    if (n <= 0 || !PwriteAll(to, buf.data(), static_cast<uint64_t>(n), static_cast<uint64_t>(out))) return false;
     in += n;
+    out += n;
     len -= static_cast<zip_uint64_t>(n);
-  }
-  return true;
-}
-
-// Reads up to `len` bytes at `at`, fewer only at the end of the file.
-zip_int64_t PreadAll(int fd, char* to, zip_uint64_t len, zip_uint64_t at) {
-  zip_uint64_t done = 0;
-  while (done < len) {
-    ssize_t n = pread(fd, to + done, len - done, static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<zip_uint64_t>(n);
-  }
-  return static_cast<zip_int64_t>(done);
-}
-
-bool PwriteAll(int fd, const char* p, zip_uint64_t len, zip_uint64_t at) {
-  while (len > 0) {
-    ssize_t n = pwrite(fd, p, len, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    p += n;
-    len -= static_cast<zip_uint64_t>(n);
-    at += static_cast<zip_uint64_t>(n);
   }
   return true;
 }

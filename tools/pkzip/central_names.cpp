@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "tools/pkzip/end_record.h"
+#include "tools/pkzip/file_io.h"
 
 namespace vor::tools {
 
 namespace {
 
-constexpr size_t kEndRecord = 22, kLocator = 20, kEnd64 = 56, kCentral = 46;
+constexpr size_t kLocator = 20, kEnd64 = 56, kCentral = 46;
 
 uint64_t Le(const unsigned char* p, int bytes) {
   uint64_t v = 0;
@@ -23,13 +24,7 @@ uint64_t Le(const unsigned char* p, int bytes) {
 
 bool ReadAt(int fd, std::vector<unsigned char>& buf, uint64_t size, uint64_t at) {
   buf.resize(size);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = pread(fd, buf.data() + done, size - done, static_cast<off_t>(at + done));
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  return PreadAll(fd, reinterpret_cast<char*>(buf.data()), size, at) == static_cast<int64_t>(size);
 }
 
 // Where the central directory lies, from the end record found last in the
@@ -38,9 +33,9 @@ bool FindCentralDirectory(int fd, uint64_t& offset, uint64_t& size, std::string&
   struct stat st;
   std::vector<unsigned char> tail;
   uint64_t file = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-  uint64_t tail_size = std::min<uint64_t>(file, kMaxComment + kEndRecord);
+  uint64_t tail_size = std::min<uint64_t>(file, kMaxComment + kEndRecordSize);
   if (!ReadAt(fd, tail, tail_size, file - tail_size)) tail_size = 0;
-  for (size_t i = tail_size >= kEndRecord ? tail_size - kEndRecord + 1 : 0; i-- > 0;) {
+  for (size_t i = tail_size >= kEndRecordSize ? tail_size - kEndRecordSize + 1 : 0; i-- > 0;) {
     const unsigned char* e = tail.data() + i;
     if (memcmp(e, "PK\5\6", 4) != 0) continue;
     uint64_t at = file - tail_size + i;

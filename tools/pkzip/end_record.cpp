@@ -7,29 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/pkzip/file_io.h"
+
 namespace vor::tools {
 
-namespace {
-
-constexpr size_t kEndRecord = 22;
-
-bool WriteAll(int fd, const char* data, size_t size, off_t at) {
-  while (size > 0) {
-    ssize_t n = pwrite(fd, data, size, at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-    at += n;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string EmptyEndRecord() { return std::string("PK\x05\x06", 4) + std::string(kEndRecord - 4, '\0'); }
+std::string EmptyEndRecord() { return std::string("PK\x05\x06", 4) + std::string(kEndRecordSize - 4, '\0'); }
 
 bool WriteRawComment(int fd, const std::string& comment, std::string& error) {
   if (comment.size() > kMaxComment) {
@@ -42,20 +24,21 @@ bool WriteRawComment(int fd, const std::string& comment, std::string& error) {
     return false;
   }
   size_t size = static_cast<size_t>(st.st_size);
-  size_t tail = std::min(size, kMaxComment + kEndRecord);
+  size_t tail = std::min(size, kMaxComment + kEndRecordSize);
   std::vector<unsigned char> buf(tail);
   if (pread(fd, buf.data(), tail, static_cast<off_t>(size - tail)) != static_cast<ssize_t>(tail)) {
     error = "cannot read the end of the archive";
     return false;
   }
   // The last end record whose comment length reaches exactly to the end.
-  for (size_t i = tail >= kEndRecord ? tail - kEndRecord + 1 : 0; i-- > 0;) {
+  for (size_t i = tail >= kEndRecordSize ? tail - kEndRecordSize + 1 : 0; i-- > 0;) {
     if (buf[i] != 'P' || buf[i + 1] != 'K' || buf[i + 2] != 5 || buf[i + 3] != 6) continue;
     size_t len = buf[i + 20] | (buf[i + 21] << 8);
-    if (i + kEndRecord + len != tail) continue;
+    if (i + kEndRecordSize + len != tail) continue;
     off_t at = static_cast<off_t>(size - tail + i + 20);
     char field[2] = {static_cast<char>(comment.size() & 0xFF), static_cast<char>(comment.size() >> 8)};
-    if (ftruncate(fd, at) != 0 || !WriteAll(fd, field, 2, at) || !WriteAll(fd, comment.data(), comment.size(), at + 2)) {
+    if (ftruncate(fd, at) != 0 || !PwriteAll(fd, field, 2, static_cast<uint64_t>(at)) ||
+        !PwriteAll(fd, comment.data(), comment.size(), static_cast<uint64_t>(at) + 2)) {
       error = std::string("cannot write the comment: ") + strerror(errno);
       return false;
     }

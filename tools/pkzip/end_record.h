@@ -9,6 +9,8 @@ namespace vor::tools {
 
 // Largest comment the 16-bit length field can give.
 inline constexpr size_t kMaxComment = 65535;
+// Size of the end record without its comment.
+inline constexpr size_t kEndRecordSize = 22;
 
 // Replaces the comment of the archive open on `fd` with `comment`, exactly.
 bool WriteRawComment(int fd, const std::string& comment, std::string& error);
