@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libncurses-dev libzip-dev libarchive-dev libclamav-dev
+  libncurses-dev libzip-dev zlib1g-dev libarchive-dev libclamav-dev
   googletest libgtest-dev
   tmux zip unzip clamav clamav-daemon
   clang libclang-rt-14-dev

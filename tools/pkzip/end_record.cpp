@@ -26,7 +26,7 @@ bool WriteRawComment(int fd, const std::string& comment, std::string& error) {
   size_t size = static_cast<size_t>(st.st_size);
   size_t tail = std::min(size, kMaxComment + kEndRecordSize);
   std::vector<unsigned char> buf(tail);
-  if (pread(fd, buf.data(), tail, static_cast<off_t>(size - tail)) != static_cast<ssize_t>(tail)) {
+  if (PreadAll(fd, reinterpret_cast<char*>(buf.data()), tail, size - tail) != static_cast<int64_t>(tail)) {
     error = "cannot read the end of the archive";
     return false;
   }

@@ -1,0 +1,115 @@
+#include "tools/pkzip/central_directory.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "tools/pkzip/end_record.h"
+#include "tools/pkzip/file_io.h"
+#include "tools/pkzip/zip_fields.h"
+
+namespace vor::tools {
+
+namespace {
+
+constexpr size_t kLocator = 20, kEnd64 = 56, kCentral = 46;
+
+bool ReadAt(int fd, std::string& buf, uint64_t size, uint64_t at) {
+  buf.resize(size);
+  return PreadAll(fd, buf.data(), size, at) == static_cast<int64_t>(size);
+}
+
+struct Where {
+  uint64_t offset = 0, size = 0, count = 0;
+  std::string comment;
+};
+
+// From the end record found last in the file whose directory ends before
+// it (the zip64 end record's figures when there is one).
+bool FindCentralDirectory(int fd, Where& w) {
+  struct stat st;
+  std::string tail;
+  uint64_t file = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  uint64_t tail_size = std::min<uint64_t>(file, kMaxComment + kEndRecordSize);
+  if (!ReadAt(fd, tail, tail_size, file - tail_size)) return false;
+  for (size_t i = tail_size >= kEndRecordSize ? tail_size - kEndRecordSize + 1 : 0; i-- > 0;) {
+    const char* e = tail.data() + i;
+    if (memcmp(e, "PK\5\6", 4) != 0) continue;
+    uint64_t at = file - tail_size + i;
+    w.count = Le(e + 10, 2);
+    w.size = Le(e + 12, 4);
+    w.offset = Le(e + 16, 4);
+    size_t comment = std::min<size_t>(Le(e + 20, 2), tail_size - i - kEndRecordSize);
+    w.comment.assign(e + kEndRecordSize, comment);
+    std::string z;
+    if (at >= kLocator && (w.offset == 0xFFFFFFFF || w.size == 0xFFFFFFFF || w.count == 0xFFFF) &&
+        ReadAt(fd, z, kLocator, at - kLocator) && memcmp(z.data(), "PK\6\7", 4) == 0) {
+      uint64_t end64 = Le(z.data() + 8, 8);
+      if (end64 < at && ReadAt(fd, z, kEnd64, end64) && memcmp(z.data(), "PK\6\6", 4) == 0) {
+        w.count = Le(z.data() + 32, 8);
+        w.size = Le(z.data() + 40, 8);
+        w.offset = Le(z.data() + 48, 8);
+        at = end64;
+      }
+    }
+    if (w.offset <= at && w.size <= at - w.offset) return true;
+  }
+  return false;
+}
+
+// The entry's local header offset, from its zip64 extra field when the
+// record's own field says so.
+bool ReadOffset(const char* r, size_t extra_at, size_t extra_size, CentralRecord& rec) {
+  rec.local_offset = Le(r + 42, 4);
+  if (rec.local_offset != 0xFFFFFFFF) return true;
+  size_t skip = (Le(r + 24, 4) == 0xFFFFFFFF ? 8 : 0) + (Le(r + 20, 4) == 0xFFFFFFFF ? 8 : 0);
+  for (size_t at = extra_at; at + 4 <= extra_at + extra_size;) {
+    size_t id = Le(r + at, 2), len = Le(r + at + 2, 2);
+    if (at + 4 + len > extra_at + extra_size) break;
+    if (id == 1 && skip + 8 <= len) {
+      rec.zip64_offset_at = at + 4 + skip;
+      rec.local_offset = Le(r + rec.zip64_offset_at, 8);
+      return true;
+    }
+    at += 4 + len;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReadCentralDirectory(int fd, CentralDirectory& cd, std::string& error) {
+  Where w;
+  if (!FindCentralDirectory(fd, w)) {
+    error = "the archive's end record cannot be read";
+    return false;
+  }
+  cd.offset = w.offset;
+  cd.comment = std::move(w.comment);
+  cd.records.clear();
+  if (!ReadAt(fd, cd.bytes, w.size, w.offset)) {
+    error = "the archive's central directory cannot be read";
+    return false;
+  }
+  size_t at = 0;
+  while (at + kCentral <= cd.bytes.size() && memcmp(cd.bytes.data() + at, "PK\1\2", 4) == 0) {
+    const char* r = cd.bytes.data() + at;
+    size_t name = Le(r + 28, 2), extra = Le(r + 30, 2), size = kCentral + name + extra + Le(r + 32, 2);
+    CentralRecord rec;
+    if (at + size > cd.bytes.size() || !ReadOffset(r, kCentral + name, extra, rec) || rec.local_offset >= cd.offset)
+      break;
+    rec.at = at;
+    rec.size = size;
+    rec.name_size = name;
+    cd.records.push_back(rec);
+    at += size;
+  }
+  if (at != cd.bytes.size() || cd.records.size() != w.count) {
+    error = "the archive's central directory cannot be read";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vor::tools
