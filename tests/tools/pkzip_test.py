@@ -31,6 +31,16 @@ def central_directory_start(data):
     return int.from_bytes(data[at + 16:at + 20], "little")
 
 
+def raw_entries(data):
+    """Each entry's bytes as stored, from its local header to the next
+    entry or the central directory: header, extra fields, data and data
+    descriptor."""
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
+        infos = sorted(z.infolist(), key=lambda i: i.header_offset)
+    ends = [i.header_offset for i in infos[1:]] + [central_directory_start(data)]
+    return {i.filename: data[i.header_offset:end] for i, end in zip(infos, ends)}
+
+
 def contents(path):
     with zipfile.ZipFile(path) as z:
         return {i.filename: z.read(i) for i in z.infolist()}
@@ -187,11 +197,18 @@ class OddArchivesTest(ToolCase):
                 z.writestr("first.txt", b"1" * 1000)
                 z.writestr("vor.pro", b"an old stamp")
                 z.writestr("last.txt", b"3" * 1000)
+        elif kind == "zip64 offsets in the central records, behind an old stamp":
+            with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+                z.writestr("VOR.PRO", b"an old stamp")
+                for i in range(3):
+                    z.writestr("data%d.txt" % i, b"%d" % i * 500)
+            self.write("GAME.ZIP", with_zip64_offsets(self.read("GAME.ZIP")))
         return path
 
     def test_every_entry_is_kept_through_stamp_and_comment(self):
         kinds = ["Info-ZIP, with a comment", "data descriptors", "prefixed data (offsets from the file's start)",
-                 "100,000 entries (zip64 end record)", "zip64 local headers", "the stamp already there, in the middle"]
+                 "100,000 entries (zip64 end record)", "zip64 local headers", "the stamp already there, in the middle",
+                 "zip64 offsets in the central records, behind an old stamp"]
         self.write("VOR.PRO")
         for kind in kinds:
             with self.subTest(kind):
@@ -206,9 +223,14 @@ class OddArchivesTest(ToolCase):
                 self.assertEqual(contents(path), expect)
                 with open(path, "rb") as f:
                     new = f.read()
-                if "vor.pro" not in before:
+                stamped = any(k.lower() == "vor.pro" for k in before)
+                if not stamped:
                     kept = central_directory_start(old)
                     self.assertEqual(new[:kept], old[:kept])
+                old_raw, new_raw = raw_entries(old), raw_entries(new)
+                for name in expect:
+                    if name != "VOR.PRO":
+                        self.assertEqual(new_raw[name], old_raw[name], name)
                 art = b"\x1b[1;31m\xdb\xdb\r\n" * 30
                 r = run([PKZIP, "-z", "GAME.ZIP"], stdin=art, cwd=self.dir)
                 self.assertEqual(r.returncode, 0, r.stdout)
@@ -233,6 +255,28 @@ def with_zip64_end(data):
     locator = struct.pack("<4sIQI", b"PK\x06\x07", 0, at, 1)
     end = struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
     return data[:at] + end64 + locator + end
+
+
+def with_zip64_offsets(data):
+    """The archive with every central record's offset moved into a zip64
+    extra field, as a writer may do for any entry."""
+    at = data.rfind(b"PK\x05\x06")
+    count, size, offset = struct.unpack("<HII", data[at + 10:at + 20])
+    records, pos = b"", offset
+    for _ in range(count):
+        names, extras, comments = struct.unpack("<HHH", data[pos + 28:pos + 34])
+        end = pos + 46 + names + extras + comments
+        r = bytearray(data[pos:end])
+        local = struct.unpack("<I", r[42:46])[0]
+        r[42:46] = b"\xff\xff\xff\xff"
+        extra = struct.pack("<HHQ", 1, 8, local)
+        r[30:32] = struct.pack("<H", extras + len(extra))
+        cut = 46 + names + extras
+        records += bytes(r[:cut]) + extra + bytes(r[cut:])
+        pos = end
+    end = bytearray(data[at:])
+    end[12:16] = struct.pack("<I", len(records))
+    return data[:offset] + records + bytes(end)
 
 
 def zip_comment_of(data):
