@@ -7,7 +7,7 @@ import subprocess
 import unittest
 import zipfile
 
-from tooltest import PKZIP, UNPRIVILEGED, ToolCase, run, zip_comment
+from tooltest import PKZIP, UNPRIVILEGED, ZIP_CHECK, ToolCase, run, zip_comment
 
 
 class Unseekable(io.RawIOBase):
@@ -69,7 +69,8 @@ class PkzipTest(ToolCase):
         self.assertEqual(self.names(), ["readme.txt", "VOR.PRO"])
         listing = subprocess.run(["unzip", "-l", self.path("GAME.ZIP")], capture_output=True, check=True).stdout
         self.assertRegex(listing.decode(), r"\n\s+0\s.*VOR\.PRO")
-        self.assertEqual(subprocess.run(["unzip", "-tq", self.path("GAME.ZIP")], capture_output=True).returncode, 0)
+        for check in (["unzip", "-tq"], [ZIP_CHECK]):
+            self.assertEqual(subprocess.run(check + [self.path("GAME.ZIP")], capture_output=True).returncode, 0)
         self.assertEqual(self.listing(), ["GAME.ZIP", "readme.txt", "vor.pro"])
 
     def test_takes_dos_paths(self):
@@ -241,9 +242,38 @@ class OddArchivesTest(ToolCase):
                 # All but the comment and its length, the end record's last field.
                 end = len(new) - len(zip_comment_of(new)) - 2
                 self.assertEqual(commented[:end], new[:end])
-                test = subprocess.run(["unzip", "-tq", path], capture_output=True)
-                self.assertEqual(test.returncode, 0, test.stdout)
+                for check in (["unzip", "-tq", path], [ZIP_CHECK, path]):
+                    test = subprocess.run(check, capture_output=True)
+                    self.assertEqual(test.returncode, 0, test.stdout)
                 os.remove(path)
+
+    def test_archives_it_cannot_read_whole_are_refused_and_kept(self):
+        with zipfile.ZipFile(self.path("inner.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("run.exe", b"MZ" + os.urandom(500))
+            z.writestr("read.me", b"hello")
+        good = self.read("inner.zip")
+        os.remove(self.path("inner.zip"))
+        end = good.rfind(b"PK\x05\x06")
+        cd = central_directory_start(good)
+        cases = [
+            ("a self-extractor's stub, offsets not moved", b"MZ stub " * 512 + good, b"zip -A"),
+            ("a part of a split archive", good[:end + 4] + b"\x01\x00" + good[end + 6:], b"several disks"),
+            ("a record missing from the central directory", good[:end + 8] + b"\x03\x00\x03\x00" + good[end + 12:],
+             b"damaged"),
+            ("the central directory cut short", good[:cd + 30] + good[end:], b"directory"),
+            ("no end record", good[:end], b"end of central directory"),
+        ]
+        self.write("VOR.PRO")
+        for what, data, message in cases:
+            for args in (["-!a", "GAME.ZIP", "VOR.PRO"], ["-z", "GAME.ZIP"]):
+                with self.subTest(what, option=args[0]):
+                    self.write("GAME.ZIP", data)
+                    r = run([PKZIP, *args], stdin=b"comment", cwd=self.dir)
+                    self.assertNotEqual(r.returncode, 0, r.stdout)
+                    self.assertIn(message, r.stdout)
+                    self.assertIn(b"unchanged", r.stdout)
+                    self.assertEqual(self.read("GAME.ZIP"), data)
+                    self.assertEqual(self.listing(), ["GAME.ZIP", "VOR.PRO"])
 
 
 def with_zip64_end(data):

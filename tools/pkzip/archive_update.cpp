@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -85,22 +84,8 @@ std::unique_ptr<ArchiveUpdate> ArchiveUpdate::Open(const fs::path& archive, bool
       error = archive.string() + " is read-only";
       return nullptr;
     }
-    int check = dup(u->in_);
-    zip_error_t ze;
-    zip_error_init(&ze);
-    int code = 0;
-    zip_t* z = check < 0 ? nullptr : zip_fdopen(check, ZIP_RDONLY, &code);
-    if (!z) {
-      if (check >= 0) close(check);
-      zip_error_set(&ze, code, errno);
-      error = archive.string() + " is not a ZIP archive (" + zip_error_strerror(&ze) + ")";
-      zip_error_fini(&ze);
-      return nullptr;
-    }
-    zip_discard(z);
-    zip_error_fini(&ze);
     if (!ReadCentralDirectory(u->in_, u->cd_, error)) {
-      error = archive.string() + ": " + error;
+      error = archive.string() + " is not a ZIP archive (" + error + ")";
       return nullptr;
     }
     for (const CentralRecord& r : u->cd_.records) {

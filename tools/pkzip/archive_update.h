@@ -4,8 +4,8 @@
 // The entries it keeps are copied as they are stored, in large blocks,
 // with their central records unchanged but for where they now lie; only
 // the added files are compressed, and the central directory is written
-// once. libzip checks the archive first, so that PKZIP takes what libzip
-// reads and nothing else.
+// once. PKZIP reads the archive's structure itself: loading libzip, and
+// the crypto library it brings, cost more than a small archive's update.
 
 #include <sys/stat.h>
 

@@ -22,6 +22,8 @@ bool ReadAt(int fd, std::string& buf, uint64_t size, uint64_t at) {
 
 struct Where {
   uint64_t offset = 0, size = 0, count = 0;
+  uint64_t end = 0;  // where the directory should end: at its end record
+  bool one_disk = true;  // not a part of a spanned or split archive
   std::string comment;
 };
 
@@ -38,6 +40,7 @@ bool FindCentralDirectory(int fd, Where& w) {
     if (memcmp(e, "PK\5\6", 4) != 0) continue;
     uint64_t at = file - tail_size + i;
     w.count = Le(e + 10, 2);
+    w.one_disk = Le(e + 4, 4) == 0 && Le(e + 8, 2) == w.count;
     w.size = Le(e + 12, 4);
     w.offset = Le(e + 16, 4);
     size_t comment = std::min<size_t>(Le(e + 20, 2), tail_size - i - kEndRecordSize);
@@ -48,11 +51,13 @@ bool FindCentralDirectory(int fd, Where& w) {
       uint64_t end64 = Le(z.data() + 8, 8);
       if (end64 < at && ReadAt(fd, z, kEnd64, end64) && memcmp(z.data(), "PK\6\6", 4) == 0) {
         w.count = Le(z.data() + 32, 8);
+        w.one_disk = Le(z.data() + 16, 8) == 0 && Le(z.data() + 24, 8) == w.count;
         w.size = Le(z.data() + 40, 8);
         w.offset = Le(z.data() + 48, 8);
         at = end64;
       }
     }
+    w.end = at;
     if (w.offset <= at && w.size <= at - w.offset) return true;
   }
   return false;
@@ -82,14 +87,26 @@ bool ReadOffset(const char* r, size_t extra_at, size_t extra_size, CentralRecord
 bool ReadCentralDirectory(int fd, CentralDirectory& cd, std::string& error) {
   Where w;
   if (!FindCentralDirectory(fd, w)) {
-    error = "the archive's end record cannot be read";
+    error = "no end of central directory record";
+    return false;
+  }
+  if (!w.one_disk) {
+    error = "a part of an archive on several disks";
     return false;
   }
   cd.offset = w.offset;
   cd.comment = std::move(w.comment);
   cd.records.clear();
   if (!ReadAt(fd, cd.bytes, w.size, w.offset)) {
-    error = "the archive's central directory cannot be read";
+    error = "its central directory cannot be read";
+    return false;
+  }
+  if (w.count > 0 && cd.bytes.compare(0, 4, "PK\1\2", 4) != 0) {
+    std::string moved;
+    // A self-extractor's stub put in front without the offsets moved on.
+    bool prefixed = w.end - w.size > w.offset && ReadAt(fd, moved, 4, w.end - w.size) && moved == "PK\1\2";
+    error = prefixed ? "its offsets leave out the data in front of it; zip -A corrects them"
+                     : "its central directory is not where its end record says";
     return false;
   }
   size_t at = 0;
@@ -106,7 +123,7 @@ bool ReadCentralDirectory(int fd, CentralDirectory& cd, std::string& error) {
     at += size;
   }
   if (at != cd.bytes.size() || cd.records.size() != w.count) {
-    error = "the archive's central directory cannot be read";
+    error = "its central directory is damaged at record " + std::to_string(cd.records.size() + 1);
     return false;
   }
   return true;
