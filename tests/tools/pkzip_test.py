@@ -247,6 +247,27 @@ class OddArchivesTest(ToolCase):
                     self.assertEqual(test.returncode, 0, test.stdout)
                 os.remove(path)
 
+    def test_a_comment_that_holds_a_false_end_record_loses_no_entry(self):
+        # The comment's own end record, of an empty archive, is the last
+        # signature in the file: unzip and zipfile take it, libzip does not.
+        comment = b"art PK\x05\x06" + bytes(18) + b" art\r\n"
+        with zipfile.ZipFile(self.path("GAME.ZIP"), "w", zipfile.ZIP_DEFLATED) as z:
+            for i in range(5):
+                z.writestr("f%d.txt" % i, b"%d" % i * 300)
+        expect = contents(self.path("GAME.ZIP"))
+        self.write("VOR.PRO")
+        for args in (["-z", "GAME.ZIP"], ["-!a", "GAME.ZIP", "VOR.PRO"], ["-z", "GAME.ZIP"]):
+            r = run([PKZIP, *args], stdin=comment, cwd=self.dir)
+            self.assertEqual(r.returncode, 0, r.stdout)
+            data = self.read("GAME.ZIP")
+            self.assertTrue(data.endswith(struct.pack("<H", len(comment)) + comment))
+            test = subprocess.run([ZIP_CHECK, self.path("GAME.ZIP")], capture_output=True)
+            self.assertEqual(test.returncode, 0, test.stdout)
+            if args[0] == "-!a":
+                expect["VOR.PRO"] = b""
+            self.write("PLAIN.ZIP", data[:-len(comment) - 2] + b"\0\0")
+            self.assertEqual(contents(self.path("PLAIN.ZIP")), expect)
+
     def test_archives_it_cannot_read_whole_are_refused_and_kept(self):
         with zipfile.ZipFile(self.path("inner.zip"), "w", zipfile.ZIP_DEFLATED) as z:
             z.writestr("run.exe", b"MZ" + os.urandom(500))

@@ -294,12 +294,16 @@ bool ArchiveUpdate::WriteEntry(const Added& file, uint64_t& end, std::string& er
 
 bool ArchiveUpdate::Finish(std::string& error) {
   int out = out_->fd();
+  const std::string& comment = comment_ ? *comment_ : cd_.comment;
   if (added_.empty()) {
-    // A comment alone changes only the end record; the rest is copied whole.
-    if (in_ < 0 || !CopyRange(in_, 0, out, 0, static_cast<uint64_t>(in_stat_.st_size))) {
-      error = std::string("cannot copy the archive: ") + strerror(errno);
-      return false;
-    }
+    // A comment alone changes only the end record's last field and what
+    // follows it; all before it is copied whole.
+    uint64_t keep = cd_.end_record + kEndRecordSize - 2;
+    std::string field;
+    PutLe(field, comment.size(), 2);
+    field += comment;
+    if (in_ < 0 || !CopyRange(in_, 0, out, 0, keep) || !PwriteAll(out, field.data(), field.size(), keep))
+      return WriteFailed(error);
   } else {
     uint64_t end = 0;
     if (in_ >= 0 && !CopyKeptEntries(end, error)) return false;
@@ -337,11 +341,10 @@ bool ArchiveUpdate::Finish(std::string& error) {
     PutLe(tail, std::min<uint64_t>(count, 0xFFFF), 2);
     PutLe(tail, std::min(cd_size, kMax32), 4);
     PutLe(tail, std::min(end, kMax32), 4);
-    PutLe(tail, cd_.comment.size(), 2);
-    tail += cd_.comment;
+    PutLe(tail, comment.size(), 2);
+    tail += comment;
     if (!PwriteAll(out, tail.data(), tail.size(), end)) return WriteFailed(error);
   }
-  if (comment_ && !WriteRawComment(out, *comment_, error)) return false;
   if (in_ >= 0 && geteuid() == 0) (void)!fchown(out, in_stat_.st_uid, in_stat_.st_gid);
   mode_t mode = in_ >= 0 ? (in_stat_.st_mode & 07777) : (0666 & ~[] { mode_t m = umask(0); umask(m); return m; }());
   return out_->Commit(mode, error);

@@ -22,45 +22,62 @@ bool ReadAt(int fd, std::string& buf, uint64_t size, uint64_t at) {
 
 struct Where {
   uint64_t offset = 0, size = 0, count = 0;
-  uint64_t end = 0;  // where the directory should end: at its end record
-  bool one_disk = true;  // not a part of a spanned or split archive
+  uint64_t end = 0;         // where the directory should end: at its end record(s)
+  uint64_t end_record = 0;  // where the end record lies
+  bool one_disk = true;     // not a part of a spanned or split archive
   std::string comment;
 };
 
-// From the end record found last in the file whose directory ends before
-// it (the zip64 end record's figures when there is one).
-bool FindCentralDirectory(int fd, Where& w) {
+// What the end record at `i` of `tail`, the file's last bytes from
+// `tail_at`, says, with the zip64 end record's figures when there is one.
+Where ReadEndRecord(int fd, const std::string& tail, size_t i, uint64_t tail_at) {
+  const char* e = tail.data() + i;
+  Where w;
+  w.end = w.end_record = tail_at + i;
+  w.count = Le(e + 10, 2);
+  w.one_disk = Le(e + 4, 4) == 0 && Le(e + 8, 2) == w.count;
+  w.size = Le(e + 12, 4);
+  w.offset = Le(e + 16, 4);
+  w.comment.assign(e + kEndRecordSize, std::min<size_t>(Le(e + 20, 2), tail.size() - i - kEndRecordSize));
+  std::string z;
+  if (w.end >= kLocator && (w.offset == 0xFFFFFFFF || w.size == 0xFFFFFFFF || w.count == 0xFFFF) &&
+      ReadAt(fd, z, kLocator, w.end - kLocator) && memcmp(z.data(), "PK\6\7", 4) == 0) {
+    uint64_t end64 = Le(z.data() + 8, 8);
+    if (end64 < w.end && ReadAt(fd, z, kEnd64, end64) && memcmp(z.data(), "PK\6\6", 4) == 0) {
+      w.count = Le(z.data() + 32, 8);
+      w.one_disk = Le(z.data() + 16, 8) == 0 && Le(z.data() + 24, 8) == w.count;
+      w.size = Le(z.data() + 40, 8);
+      w.offset = Le(z.data() + 48, 8);
+      w.end = end64;
+    }
+  }
+  return w;
+}
+
+// The archive's end record. A comment may hold an end record's signature,
+// or a whole false end record, so the one taken is the last whose comment
+// reaches the end of the file and whose directory ends where it begins;
+// failing that (junk after the archive, a stub the offsets leave out), the
+// last whose directory lies before it.
+bool FindCentralDirectory(int fd, Where& found) {
   struct stat st;
   std::string tail;
   uint64_t file = fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   uint64_t tail_size = std::min<uint64_t>(file, kMaxComment + kEndRecordSize);
   if (!ReadAt(fd, tail, tail_size, file - tail_size)) return false;
+  bool loose = false;
   for (size_t i = tail_size >= kEndRecordSize ? tail_size - kEndRecordSize + 1 : 0; i-- > 0;) {
-    const char* e = tail.data() + i;
-    if (memcmp(e, "PK\5\6", 4) != 0) continue;
-    uint64_t at = file - tail_size + i;
-    w.count = Le(e + 10, 2);
-    w.one_disk = Le(e + 4, 4) == 0 && Le(e + 8, 2) == w.count;
-    w.size = Le(e + 12, 4);
-    w.offset = Le(e + 16, 4);
-    size_t comment = std::min<size_t>(Le(e + 20, 2), tail_size - i - kEndRecordSize);
-    w.comment.assign(e + kEndRecordSize, comment);
-    std::string z;
-    if (at >= kLocator && (w.offset == 0xFFFFFFFF || w.size == 0xFFFFFFFF || w.count == 0xFFFF) &&
-        ReadAt(fd, z, kLocator, at - kLocator) && memcmp(z.data(), "PK\6\7", 4) == 0) {
-      uint64_t end64 = Le(z.data() + 8, 8);
-      if (end64 < at && ReadAt(fd, z, kEnd64, end64) && memcmp(z.data(), "PK\6\6", 4) == 0) {
-        w.count = Le(z.data() + 32, 8);
-        w.one_disk = Le(z.data() + 16, 8) == 0 && Le(z.data() + 24, 8) == w.count;
-        w.size = Le(z.data() + 40, 8);
-        w.offset = Le(z.data() + 48, 8);
-        at = end64;
-      }
+    if (memcmp(tail.data() + i, "PK\5\6", 4) != 0) continue;
+    Where w = ReadEndRecord(fd, tail, i, file - tail_size);
+    if (w.offset > w.end || w.size > w.end - w.offset) continue;
+    if (i + kEndRecordSize + Le(tail.data() + i + 20, 2) == tail_size && w.offset + w.size == w.end) {
+      found = std::move(w);
+      return true;
     }
-    w.end = at;
-    if (w.offset <= at && w.size <= at - w.offset) return true;
+    if (!loose) found = std::move(w);
+    loose = true;
   }
-  return false;
+  return loose;
 }
 
 // The entry's local header offset, from its zip64 extra field when the
@@ -95,6 +112,7 @@ bool ReadCentralDirectory(int fd, CentralDirectory& cd, std::string& error) {
     return false;
   }
   cd.offset = w.offset;
+  cd.end_record = w.end_record;
   cd.comment = std::move(w.comment);
   cd.records.clear();
   if (!ReadAt(fd, cd.bytes, w.size, w.offset)) {

@@ -26,6 +26,7 @@ struct CentralDirectory {
   std::string bytes;    // the directory as stored
   std::vector<CentralRecord> records;
   std::string comment;  // the archive comment as stored
+  uint64_t end_record = 0;  // where the end record lies in the file
 
   std::string_view Name(const CentralRecord& r) const { return std::string_view(bytes).substr(r.at + 46, r.name_size); }
 };
