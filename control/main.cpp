@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "control/arguments.h"
 #include "control/command_loop.h"
 #include "control/traps.h"
 #include "dos/files.h"
@@ -13,8 +14,10 @@
 #include "host/terminal/terminal_console.h"
 #include "process/interpreter_runner.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace vor;
+
+  if (auto answered = AnswerArguments(argc, argv)) return *answered;
 
   // A size limit must look like a full disk to the file operations.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -1,26 +1,62 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that VOR, its tools and its tests need,
-# when any is missing. Safe to run again.
+# Installs the Debian packages that are missing, with apt-get. Safe to run
+# again.
+#   scripts/deps.sh            everything: the program, its tests,
+#                              benchmarks and fuzzers
+#   scripts/deps.sh --runtime  only what building and running the program
+#                              (and making the demo directory) takes
+# Without root, sudo or apt-get it prints what is missing and how to
+# install it, and exits 1.
 set -euo pipefail
 
-packages=(
+runtime=(
   build-essential cmake pkg-config
   libncurses-dev libzip-dev zlib1g-dev libarchive-dev libclamav-dev
-  googletest libgtest-dev
-  tmux zip unzip clamav clamav-daemon
-  clang libclang-rt-14-dev
-  util-linux strace
+  clamav-daemon zip
 )
+tests=(
+  python3 googletest libgtest-dev
+  tmux unzip clamav util-linux locales
+  clang libclang-rt-14-dev
+  clamdscan strace
+)
+
+case "${1:-}" in
+  "") packages=("${runtime[@]}" "${tests[@]}") ;;
+  --runtime) packages=("${runtime[@]}") ;;
+  *) echo "Usage: scripts/deps.sh [--runtime]" >&2; exit 2 ;;
+esac
+
+cannot() {  # WHY PACKAGE...
+  local why=$1
+  shift
+  {
+    echo "deps.sh: $why, so these packages are not installed:"
+    echo "  $*"
+    echo "Install them as root on a Debian system:"
+    echo "  apt-get update && apt-get install $*"
+  } >&2
+  exit 1
+}
+
+if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+  cannot "this is not a Debian system with apt-get" "${packages[@]}"
+fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+((${#missing[@]})) || exit 0
 
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || cannot "not root and no sudo" "${missing[@]}"
+  as_root=(sudo)
 fi
+echo "Installing: ${missing[*]}"
+# apt's own messages and errors stay visible; only its progress is quiet.
+"${as_root[@]}" apt-get update -q ||
+  cannot "apt-get update failed" "${missing[@]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" ||
+  cannot "apt-get install failed" "${missing[@]}"

@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh
+# On, whatever an earlier scripts/demo.sh left in the build's cache.
+scripts/build.sh -DVOR_TESTS=ON -DVOR_BENCH=ON
 # The VOR.CFG reader under libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer, briefly.
 FUZZ_SECONDS="${FUZZ_SECONDS:-30}" scripts/fuzz.sh

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "generated/install_dirs.h"
 #include "host/dos/dos_drives.h"
 #include "host/dos/dos_resolve.h"
 
@@ -30,7 +31,7 @@ fs::path RunningProgram() {
 
 std::optional<fs::path> OwnInterpreter(const fs::path& program) {
   const fs::path dir = program.parent_path();
-  for (const fs::path& candidate : {dir / "COMMAND", dir / ".." / "libexec" / "vor" / "COMMAND"})
+  for (const fs::path& candidate : {dir / "COMMAND", dir / kToolDirFromProgram / "COMMAND"})
     if (Executable(candidate)) return candidate.lexically_normal();
   return std::nullopt;
 }

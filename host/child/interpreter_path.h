@@ -12,7 +12,8 @@ namespace vor::host {
 std::optional<std::filesystem::path> InterpreterPath();
 
 // The project's own interpreter COMMAND for the program at `program`:
-// beside it (the build tree), else in ../libexec/vor/ from it (installed).
+// beside it (the build tree), else in the configured LIBEXECDIR/vor
+// (installed), found relative to the program.
 std::optional<std::filesystem::path> OwnInterpreter(const std::filesystem::path& program);
 
 }  // namespace vor::host

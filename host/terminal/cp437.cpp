@@ -46,11 +46,18 @@ constexpr std::string_view kAscii =
     "=+><()/~o..Vn2* ";
 static_assert(kAscii.size() == 256);
 
+// B3h to DBh, the lines, corners and tees, then the full block.
+constexpr std::string_view kAcs = "xuuukkuxkjjjkmvwtqntt"
+                                  "mlvwtqnvvwwmmllnnjl0";
+static_assert(kAcs.size() == 0xdb - 0xb3 + 1);
+
 }  // namespace
 
 char32_t Cp437Glyph(std::uint8_t ch) { return kGlyphs[ch]; }
 
 char Cp437Ascii(std::uint8_t ch) { return kAscii[ch]; }
+
+char Cp437Acs(std::uint8_t ch) { return ch >= 0xb3 && ch <= 0xdb ? kAcs[ch - 0xb3] : 0; }
 
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t wc) {
   if (wc < 0x80) return static_cast<std::uint8_t>(wc);

@@ -1,9 +1,6 @@
 #include "host/terminal/pc_keys.h"
 
-#include <curses.h>
-
 #include <array>
-#include <utility>
 
 #include "host/terminal/cp437.h"
 
@@ -11,72 +8,81 @@ namespace vor::host {
 namespace {
 
 std::string Extended(int scan) {
+  if (scan == 0) return {};
   return std::string(1, '\0') + static_cast<char>(scan);
 }
 
-struct ScanCode {
-  int keyCode;
+// Plain, Shift, Ctrl and Alt; 0 where the PC has no code.
+struct Codes {
+  int plain, shift, ctrl, alt;
+};
+
+constexpr Codes CodesOf(PcKey key) {
+  switch (key) {
+    case PcKey::Up: return {72, 72, 141, 152};
+    case PcKey::Down: return {80, 80, 145, 160};
+    case PcKey::Left: return {75, 75, 115, 155};
+    case PcKey::Right: return {77, 77, 116, 157};
+    case PcKey::Home: return {71, 71, 119, 151};
+    case PcKey::End: return {79, 79, 117, 159};
+    case PcKey::PgUp: return {73, 73, 132, 153};
+    case PcKey::PgDn: return {81, 81, 118, 161};
+    case PcKey::Ins: return {82, 82, 146, 162};
+    case PcKey::Del: return {83, 83, 147, 163};
+    case PcKey::Centre: return {76, 76, 143, 0};
+    case PcKey::BackTab: return {15, 15, 0, 0};
+    case PcKey::F11: return {133, 135, 137, 139};
+    case PcKey::F12: return {134, 136, 138, 140};
+    default: break;
+  }
+  const int n = static_cast<int>(key) - static_cast<int>(PcKey::F1);  // F1 to F10
+  return {59 + n, 84 + n, 94 + n, 104 + n};
+}
+
+// Scan codes of the main keyboard's keys, for Alt with them.
+struct AltCode {
+  char32_t ch;
   int scan;
 };
-
-// ncurses key codes with the PC scan code of the same key; shifted and
-// control function keys as xterm numbers them (F13 is Shift-F1, F25
-// Ctrl-F1, F49 Alt-F1).
-constexpr std::array kScanCodes{
-    ScanCode{KEY_UP, 72},     ScanCode{KEY_DOWN, 80},  ScanCode{KEY_LEFT, 75},
-    ScanCode{KEY_RIGHT, 77},  ScanCode{KEY_HOME, 71},  ScanCode{KEY_END, 79},
-    ScanCode{KEY_PPAGE, 73},  ScanCode{KEY_NPAGE, 81}, ScanCode{KEY_IC, 82},
-    ScanCode{KEY_DC, 83},     ScanCode{KEY_A1, 71},    ScanCode{KEY_A3, 73},
-    ScanCode{KEY_B2, 76},     ScanCode{KEY_C1, 79},    ScanCode{KEY_C3, 81},
-    ScanCode{KEY_BTAB, 15},   ScanCode{KEY_F(11), 133}, ScanCode{KEY_F(12), 134},
-    ScanCode{KEY_F(23), 135}, ScanCode{KEY_F(24), 136}, ScanCode{KEY_F(35), 137},
-    ScanCode{KEY_F(36), 138}, ScanCode{KEY_F(59), 139}, ScanCode{KEY_F(60), 140},
-};
-
-constexpr std::array kFallbacks{
-    KeySequence{"\x1b[1~", KEY_HOME}, KeySequence{"\x1b[7~", KEY_HOME},
-    KeySequence{"\x1b[H", KEY_HOME},  KeySequence{"\x1bOH", KEY_HOME},
-    KeySequence{"\x1b[4~", KEY_END},  KeySequence{"\x1b[8~", KEY_END},
-    KeySequence{"\x1b[F", KEY_END},   KeySequence{"\x1bOF", KEY_END},
-    KeySequence{"\x1b[2~", KEY_IC},   KeySequence{"\x1b[3~", KEY_DC},
-    KeySequence{"\x1b[5~", KEY_PPAGE}, KeySequence{"\x1b[6~", KEY_NPAGE},
-    KeySequence{"\x1b[A", KEY_UP},    KeySequence{"\x1b[B", KEY_DOWN},
-    KeySequence{"\x1b[C", KEY_RIGHT}, KeySequence{"\x1b[D", KEY_LEFT},
-    KeySequence{"\x1bOA", KEY_UP},    KeySequence{"\x1bOB", KEY_DOWN},
-    KeySequence{"\x1bOC", KEY_RIGHT}, KeySequence{"\x1bOD", KEY_LEFT},
-    KeySequence{"\x1b[[A", KEY_F(1)}, KeySequence{"\x1b[[B", KEY_F(2)},
-    KeySequence{"\x1b[[C", KEY_F(3)}, KeySequence{"\x1b[[D", KEY_F(4)},
-    KeySequence{"\x1b[[E", KEY_F(5)}, KeySequence{"\x1bOP", KEY_F(1)},
-    KeySequence{"\x1bOQ", KEY_F(2)},  KeySequence{"\x1bOR", KEY_F(3)},
-    KeySequence{"\x1bOS", KEY_F(4)},  KeySequence{"\x1b[11~", KEY_F(1)},
-    KeySequence{"\x1b[12~", KEY_F(2)}, KeySequence{"\x1b[13~", KEY_F(3)},
-    KeySequence{"\x1b[14~", KEY_F(4)}, KeySequence{"\x1b[15~", KEY_F(5)},
-    KeySequence{"\x1b[17~", KEY_F(6)}, KeySequence{"\x1b[18~", KEY_F(7)},
-    KeySequence{"\x1b[19~", KEY_F(8)}, KeySequence{"\x1b[20~", KEY_F(9)},
-    KeySequence{"\x1b[21~", KEY_F(10)}, KeySequence{"\x1b[23~", KEY_F(11)},
-    KeySequence{"\x1b[24~", KEY_F(12)}, KeySequence{"\x1b[Z", KEY_BTAB},
+constexpr std::array kAltCodes{
+    AltCode{'q', 16},  AltCode{'w', 17},  AltCode{'e', 18},  AltCode{'r', 19},
+    AltCode{'t', 20},  AltCode{'y', 21},  AltCode{'u', 22},  AltCode{'i', 23},
+    AltCode{'o', 24},  AltCode{'p', 25},  AltCode{'[', 26},  AltCode{']', 27},
+    AltCode{'a', 30},  AltCode{'s', 31},  AltCode{'d', 32},  AltCode{'f', 33},
+    AltCode{'g', 34},  AltCode{'h', 35},  AltCode{'j', 36},  AltCode{'k', 37},
+    AltCode{'l', 38},  AltCode{';', 39},  AltCode{'\'', 40}, AltCode{'`', 41},
+    AltCode{'\\', 43}, AltCode{'z', 44},  AltCode{'x', 45},  AltCode{'c', 46},
+    AltCode{'v', 47},  AltCode{'b', 48},  AltCode{'n', 49},  AltCode{'m', 50},
+    AltCode{',', 51},  AltCode{'.', 52},  AltCode{'/', 53},  AltCode{'1', 120},
+    AltCode{'2', 121}, AltCode{'3', 122}, AltCode{'4', 123}, AltCode{'5', 124},
+    AltCode{'6', 125}, AltCode{'7', 126}, AltCode{'8', 127}, AltCode{'9', 128},
+    AltCode{'0', 129}, AltCode{'-', 130}, AltCode{'=', 131}, AltCode{27, 1},
+    AltCode{8, 14},    AltCode{127, 14},  AltCode{9, 165},   AltCode{13, 28},
 };
 
 }  // namespace
 
-std::string KeyText(bool isKeyCode, std::uint32_t value) {
-  if (!isKeyCode) {
-    if (value == 127) return "\b";  // the Backspace of most terminals
-    const auto byte = Cp437FromUnicode(value);
-    return byte ? std::string(1, static_cast<char>(*byte)) : std::string();
-  }
-  const int code = static_cast<int>(value);
-  if (code == KEY_BACKSPACE) return "\b";
-  if (code == KEY_ENTER) return "\r";
-  if (code >= KEY_F(1) && code <= KEY_F(10)) return Extended(59 + code - KEY_F(1));
-  if (code >= KEY_F(13) && code <= KEY_F(22)) return Extended(84 + code - KEY_F(13));
-  if (code >= KEY_F(25) && code <= KEY_F(34)) return Extended(94 + code - KEY_F(25));
-  if (code >= KEY_F(49) && code <= KEY_F(58)) return Extended(104 + code - KEY_F(49));
-  for (const auto& k : kScanCodes)
-    if (k.keyCode == code) return Extended(k.scan);
+std::string PcKeyText(PcKey key, Modifiers mods) {
+  const Codes c = CodesOf(key);
+  if (mods.alt) return Extended(c.alt);
+  if (mods.ctrl) return Extended(c.ctrl);
+  if (mods.shift) return Extended(c.shift);
+  return Extended(c.plain);
+}
+
+std::string AltKeyText(char32_t ch) {
+  if (ch >= 'A' && ch <= 'Z') ch += 'a' - 'A';
+  for (const auto& a : kAltCodes)
+    if (a.ch == ch) return Extended(a.scan);
   return {};
 }
 
-std::span<const KeySequence> FallbackSequences() { return kFallbacks; }
+std::string CharacterKeyText(char32_t ch) {
+  if (ch == 127) return "\b";  // the Backspace of most terminals
+  if (ch == '\n') return "\r";  // keypad Enter in tmux, and Ctrl+J: Enter
+  if (ch == 0) return Extended(3);  // Ctrl+@, as the PC gives it
+  const auto byte = Cp437FromUnicode(ch);
+  return byte ? std::string(1, static_cast<char>(*byte)) : std::string();
+}
 
 }  // namespace vor::host

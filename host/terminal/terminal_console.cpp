@@ -8,6 +8,7 @@
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
+#include <wchar.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,11 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "host/terminal/cp437.h"
-#include "host/terminal/pc_keys.h"
+#include "host/terminal/key_decoder.h"
 #include "host/terminal/terminal_signals.h"
 #include "host/write_fully.h"
 
@@ -80,6 +82,56 @@ bool SizeOf(int& rows, int& cols) {
   return true;
 }
 
+bool SizeKnown() {
+  int rows = 0, cols = 0;
+  if (SizeOf(rows, cols)) return true;
+  if (tigetnum("lines") > 0 && tigetnum("cols") > 0) return true;
+  const char* l = std::getenv("LINES");
+  const char* c = std::getenv("COLUMNS");
+  return l != nullptr && std::atoi(l) > 0 && c != nullptr && std::atoi(c) > 0;
+}
+
+// Why the terminal cannot hold VOR's screen, or "" when it can. Looked up
+// before anything is sent to it, so that a refusal leaves it untouched.
+std::string Unusable() {
+  constexpr const char* kNeeds =
+      "VOR needs a terminal type that can address the cursor and clear the screen";
+  const char* env = std::getenv("TERM");
+  const std::string term = env != nullptr ? env : "";
+  if (term.empty()) return std::string("TERM is not set; ") + kNeeds;
+  int err = 0;
+  if (setupterm(term.c_str(), STDOUT_FILENO, &err) != OK)
+    return "the terminal type \"" + term + "\" has no terminfo entry here; " + kNeeds;
+  TERMINAL* probe = cur_term;
+  std::string why;
+  if (Cap("cup").empty() || Cap("clear").empty()) {
+    why = "the terminal type \"" + term +
+          "\" cannot address the cursor or clear the screen, and VOR needs both";
+  } else if (!SizeKnown()) {
+    why = "the terminal (type \"" + term + "\") does not tell its size, and VOR needs it";
+  }
+  del_curterm(probe);
+  return why;
+}
+
+KeyCharset CharsetOfLocale(bool utf8) {
+  if (utf8) return KeyCharset::Utf8();
+  KeyCharset cs;
+  cs.utf8 = false;
+  for (int b = 0; b < 256; ++b) {
+    const wint_t w = btowc(b);
+    cs.bytes[b] = w == WEOF ? KeyCharset::kNone : static_cast<char32_t>(w);
+  }
+  return cs;
+}
+
+std::chrono::milliseconds EscapeDelay() {
+  // ESCDELAY as curses programs read it; else short, for a local terminal.
+  if (const char* d = std::getenv("ESCDELAY"); d != nullptr && std::atoi(d) > 0)
+    return std::chrono::milliseconds(std::atoi(d));
+  return std::chrono::milliseconds(25);
+}
+
 }  // namespace
 
 TerminalConsole::TerminalConsole() {
@@ -91,15 +143,12 @@ TerminalConsole::TerminalConsole() {
     throw std::runtime_error(std::string("cannot read the terminal's settings: ") +
                              std::strerror(errno));
 
-  // Glyphs need a UTF-8 character type; C.UTF-8 stands in for a user's
-  // locale that is not one. ASCII stand-ins only when neither exists.
+  if (const std::string why = Unusable(); !why.empty()) throw std::runtime_error(why);
+
+  // The user's own character type: glyphs as UTF-8 only where it is UTF-8.
   if (const char* old = std::setlocale(LC_CTYPE, nullptr)) oldCtype_ = old;
   std::setlocale(LC_CTYPE, "");
-  if (!CodesetIsUtf8() && std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
-    std::setlocale(LC_CTYPE, "");
   utf8_ = CodesetIsUtf8();
-
-  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
 
   sig::Install(asFound);
   screen_ = newterm(nullptr, stdout, stdin);
@@ -141,12 +190,20 @@ void TerminalConsole::Start() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
+  // Keys are read and decoded here, not by ncurses, and the keypad stays
+  // in its normal mode, where it types what it shows.
+  keypad(stdscr, FALSE);
   meta(stdscr, TRUE);
   typeahead(-1);  // keys waiting must not hold back drawing
-  for (const auto& k : FallbackSequences())
-    if (key_defined(k.sequence) == 0) define_key(k.sequence, k.keyCode);
+  decoder_ = std::make_unique<KeyDecoder>(TerminfoBindings([](const char* name) { return Cap(name); }),
+                                          CharsetOfLocale(utf8_), EscapeDelay());
+  for (int b = 0; b < 256; ++b) {
+    // Outside UTF-8, a glyph the locale has is written as the locale's own.
+    const auto glyph = static_cast<wchar_t>(Cp437Glyph(static_cast<std::uint8_t>(b)));
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    localeGlyph_[b] = !utf8_ && glyph >= 0x80 && wcrtomb(bytes, glyph, &state) != static_cast<size_t>(-1);
+  }
 
   if (has_colors() && start_color() == OK) {
     depth_ = DepthFor(true, COLORS, COLOR_PAIRS);
@@ -197,11 +254,26 @@ void TerminalConsole::SetSignalCleanupFile(const std::string& hostPath) {
 
 void TerminalConsole::Pump() {
   if (!open_ || suspended_) return;
-  wint_t wc = 0;
-  int r;
-  while ((r = wget_wch(stdscr, &wc)) != ERR) {
-    std::string key = KeyText(r == KEY_CODE_YES, static_cast<std::uint32_t>(wc));
-    if (key.empty()) continue;
+  while (!inputGone_) {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&in, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (in.revents & POLLIN) == 0) break;
+    char bytes[256];
+    const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // a hang-up: WaitForInput deals with it
+    decoder_->Feed(std::string_view(bytes, static_cast<size_t>(got)),
+                   std::chrono::steady_clock::now());
+  }
+  // Everything sent so far is read: a sequence still open is late.
+  decoder_->Expire(std::chrono::steady_clock::now());
+  for (std::string key; !(key = decoder_->Take()).empty();) {
+    if (key == "\x0c") {  // Ctrl+L: the screen again, not a key
+      Redraw();
+      continue;
+    }
+    if (tooSmall_) continue;  // the screen is hidden: nothing may act blind
     keys_.push_back(std::move(key));
     ++pressed_;
   }
@@ -237,9 +309,14 @@ void TerminalConsole::WaitForInput(std::uint64_t untilTick) {
   for (;;) {
     timespec timeout{};
     timespec* wait = nullptr;
-    if (untilTick != kNoDeadline) {
-      const auto left = deadline - std::chrono::steady_clock::now();
-      if (left <= std::chrono::nanoseconds::zero()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (untilTick != kNoDeadline && deadline <= now) return;
+    // An escape sequence still open ends at its delay: wake for it.
+    auto wake = untilTick != kNoDeadline ? std::optional(deadline) : std::nullopt;
+    if (const auto open = decoder_->Deadline(); open && open_ && !suspended_)
+      wake = wake ? std::min(*wake, *open) : *open;
+    if (wake) {
+      const auto left = std::max(*wake - now, std::chrono::steady_clock::duration::zero());
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
       timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
       timeout.tv_nsec = static_cast<long>(ns % 1000000000);
@@ -251,6 +328,11 @@ void TerminalConsole::WaitForInput(std::uint64_t untilTick) {
     if (got < 0) {
       if (errno == EINTR) continue;
       return;
+    }
+    if (got == 0) {
+      Pump();
+      if (pressed_ != before) return;
+      continue;
     }
     if (fds[0].revents != 0) {
       HandleSignals();
@@ -318,6 +400,8 @@ void TerminalConsole::Resume(const ScreenModel& model) {
     return;
   }
   suspended_ = false;
+  // What followed a sequence begun before the child went to the child.
+  decoder_->Expire(std::chrono::steady_clock::now());
   if (depth_ != ColourDepth::None) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   reset_prog_mode();
   sig::SetOwned(true);
@@ -365,11 +449,15 @@ void TerminalConsole::Draw(bool all) {
       if (s.bold) attrs |= A_BOLD;
       if (s.blink) attrs |= A_BLINK;
       if (s.reverse) attrs |= A_REVERSE;
-      if (utf8_) {
+      if (utf8_ || localeGlyph_[cell.ch]) {
         const wchar_t text[2] = {static_cast<wchar_t>(Cp437Glyph(cell.ch)), L'\0'};
         cchar_t cc;
         setcchar(&cc, text, attrs, static_cast<short>(s.pair), nullptr);
         mvadd_wch(r, c, &cc);
+      } else if (const char acs = Cp437Acs(cell.ch); acs != 0) {
+        // The terminal's line-drawing set; ncurses falls back to ASCII
+        // where the terminal lacks a character.
+        mvaddch(r, c, NCURSES_ACS(acs) | attrs | COLOR_PAIR(s.pair));
       } else {
         mvaddch(r, c,
                 static_cast<chtype>(static_cast<unsigned char>(Cp437Ascii(cell.ch))) | attrs |

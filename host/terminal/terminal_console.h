@@ -6,11 +6,14 @@
 // found at the end, before a child takes it, and on SIGTERM, SIGHUP,
 // SIGINT and SIGQUIT.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
+#include "host/terminal/key_decoder.h"
 #include "host/terminal/pc_colours.h"
 #include "screen/console.h"
 #include "screen/screen_model.h"
@@ -20,8 +23,9 @@ namespace vor::host {
 class TerminalConsole : public Console {
  public:
   // Takes over the terminal on stdin and stdout; throws
-  // std::runtime_error when they are not a terminal or ncurses cannot
-  // start. Only one may exist at a time (it owns the process's signals).
+  // std::runtime_error, with one line for the user, when they are not a
+  // terminal, when the terminal cannot address the cursor, clear the
+  // screen or tell its size, or when ncurses cannot start. Only one may exist at a time (it owns the process's signals).
   TerminalConsole();
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
@@ -73,6 +77,8 @@ class TerminalConsole : public Console {
   ScreenModel shown_;  // the model as last shown
   ScreenModel drawn_;  // what stdscr holds of it
   bool haveShown_ = false;
+  std::unique_ptr<KeyDecoder> decoder_;
+  std::array<bool, 256> localeGlyph_{};  // outside UTF-8: the locale has the glyph
   std::deque<std::string> keys_;
   std::uint64_t pressed_ = 0;
   std::chrono::steady_clock::time_point start_;

@@ -69,6 +69,7 @@ TEST(SaveSettings, AFullDiskShowsOneBoxKeepsTheOldFileAndIsNotCalledSaved) {
 }
 
 TEST(SaveSettings, AWriteProtectedDirectoryShowsOneBoxAndKeepsTheOldFile) {
+  if (const std::string why = testing::WhyNotAsNobody(); !why.empty()) GTEST_SKIP() << why;
   VorRig rig{Handlers::Real};
   rig.dir.Write("VOR.CFG", kOld);
   fs::permissions(rig.dir.path(), fs::perms(0555));

@@ -88,6 +88,7 @@ TEST_F(Files, OpeningErrorsFromRealHostSituations) {
   }
   EXPECT_EQ(fs::file_size(tmp_.path() / "RO.TXT"), 1u);  // not emptied
 
+  if (const std::string why = testing::WhyNotAsNobody(); !why.empty()) GTEST_SKIP() << why;
   // Permission bits stop only an unprivileged user.
   fs::permissions(tmp_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
@@ -213,6 +214,7 @@ TEST_F(Files, RemovingDirectories) {
   EXPECT_EQ(CodeOf([&] { files.RemoveDir("empty"); }), 0);
   EXPECT_FALSE(fs::exists(tmp_.path() / "EMPTY"));
 
+  if (const std::string why = testing::WhyNotAsNobody(); !why.empty()) GTEST_SKIP() << why;
   fs::create_directories(tmp_.path() / "PROT/INNER");
   fs::permissions(tmp_.path() / "PROT", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   EXPECT_EQ(CodeInChild([&] { files.RemoveDir("PROT\\INNER"); }, {.asNobody = true}), "75");
@@ -303,6 +305,7 @@ TEST_F(Files, RenameNamesThatDoNotResolve) {
     EXPECT_EQ(CodeOf([&] { files.Rename(c.from, c.to); }), c.code) << c.from << " -> " << c.to;
   EXPECT_EQ(tmp_.Read("A.TXT"), "a");
 
+  if (const std::string why = testing::WhyNotAsNobody(); !why.empty()) GTEST_SKIP() << why;
   fs::permissions(tmp_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
   EXPECT_EQ(CodeInChild([&] { files.Rename("SECRET\\S.TXT", "B.TXT"); }, {.asNobody = true}), "75")

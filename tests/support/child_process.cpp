@@ -101,4 +101,9 @@ std::string InChild(const std::function<std::string()>& body, ChildSetup setup) 
   return child.report();
 }
 
+std::string WhyNotAsNobody() {
+  if (geteuid() == 0) return "";
+  return "needs root to run a child as user 65534 (running as uid " + std::to_string(geteuid()) + ")";
+}
+
 }  // namespace vor::testing

@@ -35,6 +35,10 @@ class Child {
   std::string report_;
 };
 
+// Why a child cannot become user 65534 here, or "" when it can: only
+// root may change its user. A test that needs it skips with this reason.
+std::string WhyNotAsNobody();
+
 // Runs `body` in a child to its end and gives back what it returned.
 std::string InChild(const std::function<std::string()>& body, ChildSetup setup = {});
 

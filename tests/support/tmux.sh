@@ -4,11 +4,14 @@
 #
 #   tmux_start [-s COLSxROWS] DIR COMMAND [VAR=VALUE...]
 #       Starts COMMAND (a sh command line) in DIR in a fresh pane, with the
-#       given environment (TERM defaults to xterm-256color). Sets TMUX_DIR,
+#       given environment (TERM defaults to xterm-256color, LANG to
+#       C.UTF-8). Sets TMUX_DIR,
 #       a scratch directory that holds the pane's records: status (the
 #       command's exit status, once it ends), stty.before, stty.after (the
 #       terminal's settings around it). The pane stays open afterwards, so
 #       the screen the command left can still be read.
+#   tmux_record FILE      from now on, every byte the pane's program writes
+#                         is appended to FILE, as the terminal got it
 #   tmux_keys KEY...      tmux key names (Enter, Escape, F1, Up, C-c, ...)
 #   tmux_type TEXT        TEXT typed literally, character by character
 #   tmux_wait_for TEXT [SECONDS]
@@ -52,7 +55,7 @@ tmux_start() {
     echo 'cd "$1" || exit 1'
     echo 'stty -g > "$2/stty.before" 2>/dev/null'
     echo 'shift 2'
-    echo 'env TERM=xterm-256color "$@" sh "$TMUX_RECORDS/command"'
+    echo 'env TERM=xterm-256color LANG=C.UTF-8 "$@" sh "$TMUX_RECORDS/command"'
     echo 'echo $? > "$TMUX_RECORDS/status.tmp"'
     echo 'stty -g > "$TMUX_RECORDS/stty.after" 2>/dev/null'
     echo 'mv "$TMUX_RECORDS/status.tmp" "$TMUX_RECORDS/status"'
@@ -86,6 +89,8 @@ tmux_type() {
   _tmux_escaped e "$1"
   _tmux send-keys -t 0 -l -- "$e"
 }
+
+tmux_record() { _tmux pipe-pane -t 0 -o "cat >> '$1'"; }
 
 tmux_screen() { _tmux capture-pane -t 0 -p -N; }
 tmux_screen_colours() { _tmux capture-pane -t 0 -p -N -e; }

@@ -1,12 +1,66 @@
-"""SCAN with the real engine and the project's test signatures."""
+"""SCAN with the real engine and the project's test signatures: in process,
+through the run's own daemon, and through another ClamAV daemon."""
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import time
 import unittest
+import zipfile
 
-from tooltest import EICAR, SCAN, SIGNATURES, ToolCase, run
+from tooltest import EICAR, SCAN, SIGNATURES, TOOLS, UNPRIVILEGED, ToolCase, run
+
+WITH_RUN_DAEMON = os.path.join(TOOLS, "with_run_daemon")
+HAVE_CLAMD = shutil.which("clamd") or os.path.exists("/usr/sbin/clamd")
+CLAMD = shutil.which("clamd") or "/usr/sbin/clamd"
+
+
+def wait_for(condition, seconds=60):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out")
+        time.sleep(0.02)
+
+
+def free_loopback_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class RunDaemon:
+    """The run's daemon as VOR starts it, held until stop()."""
+
+    def __init__(self, env, program=None):
+        args = [WITH_RUN_DAEMON] + (["--program", program] if program else [])
+        full = dict(os.environ)
+        full.update(env)
+        self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=full)
+        self.dir, pid = self.proc.stdout.readline().decode().split()
+        self.pid = int(pid)
+
+    def log(self):
+        try:
+            with open(os.path.join(self.dir, "clamd.log"), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
+    def stop(self):
+        self.proc.stdin.close()
+        self.proc.stdout.close()
+        self.proc.wait(timeout=60)
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().split(") ")[1][0] != "Z"
 
 
 class ScanTest(ToolCase):
@@ -81,31 +135,248 @@ class ScanTest(ToolCase):
         self.assertEqual(r.returncode, 2)
         self.assertIn(b"VOR_CLAMD_SOCKET", r.stdout)
 
+    def test_a_directory_named_like_an_option_is_a_directory(self):
+        self.write("-EVIL/EICAR.COM", EICAR)
+        r = self.scan("-EVIL", "/NOPAUSE")
+        self.assertEqual(r.returncode, 1, r.stdout)
+        self.assertRegex(r.stdout.decode(), r"-EVIL\\EICAR\.COM is infected")
 
-    @unittest.skipUnless(shutil.which("clamd"), "clamd is not installed")
-    def test_asks_a_running_daemon_instead(self):
+    def test_the_report_holds_the_error_that_stopped_the_scan(self):
+        self.write("FILES/EICAR.COM", EICAR)
+        os.mkdir(self.path("EMPTY"))
+        r = self.scan("FILES", "/NOPAUSE", "/REPORT", "VIRUS.RPT", env={"VOR_SCAN_DB": self.path("EMPTY")})
+        self.assertEqual(r.returncode, 2)
+        report = self.read("VIRUS.RPT")
+        self.assertEqual(report.count(b"\r\n"), 1)
+        self.assertIn(b"freshclam", report)
+        self.assertIn(b"VOR_SCAN_DB", report)
+        self.assertEqual(report.rstrip(b"\r\n"), r.stdout.rstrip(b"\r\n"))
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to run as another user")
+    def test_a_report_it_may_not_write_never_stops_the_scan(self):
+        self.write("FILES/EICAR.COM", EICAR)
+        self.write("FILES/CLEAN.EXE", b"MZ")
+        self.write("VIRUS.RPT", b"old\r\n")
+        os.chmod(self.path("VIRUS.RPT"), 0o644)  # root's: nobody may not append
+        env = {"VOR_SCAN_DB": SIGNATURES, "VOR_CLAMD_SOCKET": ""}
+        r = run(UNPRIVILEGED + [SCAN, "FILES", "/NOPAUSE", "/REPORT", "VIRUS.RPT"], env=env, cwd=self.dir)
+        out = r.stdout.decode()
+        self.assertEqual(r.returncode, 1, out + r.stderr.decode())
+        self.assertRegex(out, r"EICAR\.COM is infected with Vor-Test-EICAR")
+        self.assertIn("2 files scanned, 1 infected", out)
+        self.assertRegex(out, r"cannot write the report VIRUS\.RPT: Permission denied")
+        self.assertEqual(self.read("VIRUS.RPT"), b"old\r\n")
+        os.remove(self.path("FILES/EICAR.COM"))
+        r = run(UNPRIVILEGED + [SCAN, "FILES", "/NOPAUSE", "/REPORT", "VIRUS.RPT"], env=env, cwd=self.dir)
+        self.assertEqual(r.returncode, 2, r.stdout)
+
+    def test_a_file_past_the_engines_ceiling_is_named_not_scanned(self):
+        self.write("FILES/EICAR.COM", EICAR)
+        with open(self.write("FILES/HUGE.EXE", EICAR), "r+b") as f:
+            f.truncate(2147483646)  # sparse: never read
+        r = self.scan("FILES", "/NOPAUSE")
+        self.assertEqual(r.returncode, 1)
+        out = r.stdout.decode()
+        self.assertRegex(out, r"HUGE\.EXE could not be scanned: larger than the scanning engine's limit")
+        self.assertIn("2 files scanned, 1 infected, 1 not scanned", out)
+        os.remove(self.path("FILES/EICAR.COM"))
+        self.assertEqual(self.scan("FILES", "/NOPAUSE").returncode, 2)
+
+
+# What each engine must agree on: (files, SCAN options). The bytes of every
+# line, the report and the exit status are compared across engines.
+SAME_VERDICT_CASES = [
+    ("program files only", {"EICAR.COM": EICAR, "EICAR.TXT": EICAR, "CLEAN.EXE": b"MZ clean"}, []),
+    ("every file", {"EICAR.COM": EICAR, "EICAR.TXT": EICAR, "CLEAN.EXE": b"MZ clean"}, ["/A"]),
+    ("clean", {"GAME.EXE": b"MZ" + bytes(5000), "README.TXT": b"text"}, ["/A"]),
+    ("inside an archive", {"INNER.ZIP": "zip"}, ["/A"]),
+    ("overlay and driver", {"X.OVL": EICAR, "Y.DRV": EICAR, "Z.DLL": b"MZ"}, []),
+    ("past the ceiling", {"HUGE.EXE": "huge", "OK.COM": b"fine"}, []),
+    ("nothing to scan", {}, []),
+]
+
+
+@unittest.skipUnless(HAVE_CLAMD, "clamd is not installed")
+class EnginesAgreeTest(ToolCase):
+    def setUp(self):
+        super().setUp()
+        self.env = {"VOR_SCAN_DB": SIGNATURES, "VOR_CLAMD_SOCKET": "", "VOR_DRIVE_C": self.dir}
+        self.daemon = RunDaemon(self.env)
+
+    def tearDown(self):
+        self.daemon.stop()
+        super().tearDown()
+
+    def make(self, name, files):
+        os.makedirs(self.path(name))
+        for file, data in files.items():
+            p = self.path(name, file)
+            if data == "zip":
+                with zipfile.ZipFile(p, "w") as z:
+                    z.writestr("deep/VIRUS.COM", EICAR)
+            elif data == "huge":
+                with open(p, "wb") as f:
+                    f.write(EICAR)
+                    f.truncate(2147483646)
+            else:
+                with open(p, "wb") as f:
+                    f.write(data)
+
+    def scan(self, dir, options, run_daemon):
+        env = dict(self.env)
+        env["VOR_RUN_CLAMD"] = self.daemon.dir if run_daemon else ""
+        report = "RPT%d" % run_daemon
+        r = run([SCAN, "C:\\" + dir, "/NOPAUSE", *options, "/REPORT", "C:\\" + report], env=env, cwd=self.dir)
+        text = self.read(report)
+        os.remove(self.path(report))
+        return r.returncode, r.stdout, text
+
+    def test_the_run_daemon_and_the_engine_in_process_agree(self):
+        for i, (what, files, options) in enumerate(SAME_VERDICT_CASES):
+            with self.subTest(what):
+                name = "CASE%d" % i
+                self.make(name, files)
+                in_process = self.scan(name, options, False)
+                by_daemon = self.scan(name, options, True)
+                self.assertEqual(in_process, by_daemon)
+                self.assertNotIn(b"SCAN:", by_daemon[1])
+        self.assertIn(b"CASE3/INNER.ZIP: Vor-Test-EICAR", self.daemon.log(), "the daemon did the scans")
+
+    def test_a_daemon_stopped_mid_scan_is_an_error_never_clean(self):
+        # Enough files that the scan is still going when the test stops it.
+        for i in range(10000):
+            self.write("MANY/F%05d.COM" % i, b"clean %d" % i)
+        env = dict(self.env, VOR_RUN_CLAMD=self.daemon.dir)
+        full = dict(os.environ)
+        full.update(env)
+        scan = subprocess.Popen([SCAN, "MANY", "/NOPAUSE"], stdout=subprocess.PIPE, env=full, cwd=self.dir)
+        wait_for(lambda: b": OK" in self.daemon.log())
+        scan.send_signal(signal.SIGSTOP)
+        os.kill(self.daemon.pid, signal.SIGKILL)
+        wait_for(lambda: not alive(self.daemon.pid))
+        scan.send_signal(signal.SIGCONT)
+        out, _ = scan.communicate(timeout=120)
+        self.assertEqual(scan.returncode, 2, out)
+        self.assertRegex(out.decode(), r"SCAN: the ClamAV daemon at .* (does not answer|closed|stopped)")
+        self.assertRegex(out.decode(), r"10000 files scanned, 0 infected, \d+ not scanned")
+        # The next SCAN of the run meets a dead daemon: an error, not a fallback.
+        r = run([SCAN, "MANY", "/NOPAUSE"], env=env, cwd=self.dir)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn(b"the run's ClamAV daemon has stopped", r.stdout)
+
+
+@unittest.skipUnless(HAVE_CLAMD, "clamd is not installed")
+class RunDaemonFallbackTest(ToolCase):
+    def test_one_loading_line_then_one_notice_of_the_fallback(self):
+        # Holds the daemon's lock as a loading clamd would, then dies unanswered.
+        slow = self.write("slow-clamd", b"#!/bin/sh\nsleep 1.5\n")
+        os.chmod(slow, 0o755)
+        self.write("FILES/EICAR.COM", EICAR)
+        env = {"VOR_SCAN_DB": SIGNATURES, "VOR_CLAMD_SOCKET": ""}
+        daemon = RunDaemon(env, program=slow)
+        try:
+            env["VOR_RUN_CLAMD"] = daemon.dir
+            first = run([SCAN, "FILES", "/NOPAUSE"], env=env, cwd=self.dir)
+            second = run([SCAN, "FILES", "/NOPAUSE"], env=env, cwd=self.dir)
+        finally:
+            daemon.stop()
+        lines = first.stdout.decode().split("\r\n")
+        self.assertEqual(first.returncode, 1, first.stdout)
+        self.assertEqual(lines[0], "SCAN: the virus signatures are loading ...")
+        self.assertRegex(lines[1], r"^SCAN: the run's ClamAV daemon did not start .*; each SCAN loads the signatures")
+        self.assertRegex(lines[2], r"EICAR\.COM is infected with Vor-Test-EICAR")
+        self.assertEqual(second.returncode, 1)
+        self.assertNotIn(b"SCAN:", second.stdout)
+        self.assertEqual(second.stdout, "\r\n".join(lines[2:]).encode())
+        self.assertFalse(os.path.exists(daemon.dir))
+
+    def test_sigterm_to_the_run_leaves_no_daemon_and_no_directory(self):
+        daemon = RunDaemon({"VOR_SCAN_DB": SIGNATURES})
+        wait_for(lambda: os.path.exists(os.path.join(daemon.dir, "clamd.sock")))
+        self.assertTrue(alive(daemon.pid))
+        daemon.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(daemon.proc.wait(timeout=60), -signal.SIGTERM)
+        daemon.stop()
+        self.assertFalse(alive(daemon.pid))
+        self.assertFalse(os.path.exists(daemon.dir))
+
+    def test_no_signatures_with_the_run_daemon_is_an_error_in_the_report(self):
+        os.mkdir(self.path("EMPTY"))
+        self.write("FILES/EICAR.COM", EICAR)
+        env = {"VOR_SCAN_DB": self.path("EMPTY"), "VOR_CLAMD_SOCKET": ""}
+        daemon = RunDaemon(env)
+        try:
+            env["VOR_RUN_CLAMD"] = daemon.dir
+            r = run([SCAN, "FILES", "/NOPAUSE", "/REPORT", "VIRUS.RPT"], env=env, cwd=self.dir)
+        finally:
+            daemon.stop()
+        self.assertEqual(r.returncode, 2, r.stdout)
+        self.assertIn(b"did not start", r.stdout)
+        self.assertIn(b"freshclam", self.read("VIRUS.RPT"))
+        self.assertFalse(alive(daemon.pid))
+
+
+@unittest.skipUnless(HAVE_CLAMD, "clamd is not installed")
+class OtherDaemonTest(ToolCase):
+    """A daemon of someone else's, with limits of its own: a small file
+    size limit that it alerts on, and a small stream limit over TCP."""
+
+    def setUp(self):
+        super().setUp()
         os.mkdir(self.path("db"))
         shutil.copy(SIGNATURES, self.path("db"))
-        sock, conf = self.path("clamd.sock"), self.path("clamd.conf")
+        self.sock, conf = self.path("clamd.sock"), self.path("clamd.conf")
+        self.port = free_loopback_port()
         with open(conf, "w") as f:
-            f.write("LocalSocket %s\nDatabaseDirectory %s\nForeground yes\nTemporaryDirectory %s\n"
-                    % (sock, self.path("db"), self.dir))
-        daemon = subprocess.Popen(["clamd", "-c", conf], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            deadline = time.monotonic() + 60
-            while not os.path.exists(sock) and time.monotonic() < deadline and daemon.poll() is None:
-                time.sleep(0.05)
-            time.sleep(0.1)
-            self.write("FILES/EICAR.COM", EICAR)
-            self.write("FILES/CLEAN.EXE", b"MZ")
-            # No signatures of its own: the daemon's are used.
-            r = self.scan("FILES", "/NOPAUSE", env={"VOR_CLAMD_SOCKET": sock, "VOR_SCAN_DB": self.path("none")})
-            self.assertEqual(r.returncode, 1, r.stdout)
-            self.assertRegex(r.stdout.decode(), r"EICAR\.COM is infected with Vor-Test-EICAR")
-            self.assertIn(b"2 files scanned, 1 infected", r.stdout)
-        finally:
-            daemon.terminate()
-            daemon.wait(timeout=30)
+            f.write("LocalSocket %s\nTCPSocket %d\nTCPAddr 127.0.0.1\nDatabaseDirectory %s\n"
+                    "Foreground yes\nTemporaryDirectory %s\nMaxFileSize 1M\nStreamMaxLength 1M\n"
+                    "AlertExceedsMax yes\n" % (self.sock, self.port, self.path("db"), self.dir))
+        self.daemon = subprocess.Popen([CLAMD, "-c", conf], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: os.path.exists(self.sock) or self.daemon.poll() is not None)
+        time.sleep(0.1)
+
+    def tearDown(self):
+        self.daemon.terminate()
+        self.daemon.wait(timeout=30)
+        super().tearDown()
+
+    def scan(self, address, *args):
+        # No signatures of its own: the daemon's are used.
+        env = {"VOR_CLAMD_SOCKET": address, "VOR_SCAN_DB": self.path("none"), "VOR_RUN_CLAMD": ""}
+        return run([SCAN, "FILES", "/NOPAUSE", *args], env=env, cwd=self.dir)
+
+    def test_asks_a_running_daemon_instead(self):
+        self.write("FILES/EICAR.COM", EICAR)
+        self.write("FILES/CLEAN.EXE", b"MZ")
+        for address in [self.sock, "tcp:127.0.0.1:%d" % self.port, "tcp:localhost:%d" % self.port]:
+            with self.subTest(address):
+                r = self.scan(address)
+                self.assertEqual(r.returncode, 1, r.stdout)
+                self.assertRegex(r.stdout.decode(), r"EICAR\.COM is infected with Vor-Test-EICAR")
+                self.assertIn(b"2 files scanned, 1 infected", r.stdout)
+
+    def test_its_limits_passed_count_as_not_scanned(self):
+        self.write("FILES/BIG.EXE", EICAR + bytes(2 << 20))
+        self.write("FILES/SMALL.COM", b"MZ small")
+        for address, why in [(self.sock, r"it passed a scanning limit \(Heuristics\.Limits\.Exceeded"),
+                             ("tcp:127.0.0.1:%d" % self.port, r"larger than the stream limit")]:
+            with self.subTest(address):
+                r = self.scan(address)
+                self.assertEqual(r.returncode, 2, r.stdout)
+                self.assertRegex(r.stdout.decode(), r"BIG\.EXE could not be scanned: " + why)
+                self.assertIn(b"2 files scanned, 0 infected, 1 not scanned", r.stdout)
+
+    def test_a_closed_loopback_port_is_a_clear_error(self):
+        self.write("FILES/EICAR.COM", EICAR)
+        r = self.scan("tcp:127.0.0.1:%d" % free_loopback_port())
+        self.assertEqual(r.returncode, 2)
+        self.assertRegex(r.stdout.decode(), r"^SCAN: the ClamAV daemon at tcp:127\.0\.0\.1:\d+ does not answer "
+                                             r"\(Connection refused\) \(VOR_CLAMD_SOCKET\)\r\n$")
+        for bad in ["tcp:127.0.0.1", "tcp::99"]:
+            with self.subTest(bad):
+                r = self.scan(bad)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(b"does not answer", r.stdout)
 
 
 if __name__ == "__main__":

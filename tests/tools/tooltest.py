@@ -18,7 +18,9 @@ ZIP_CHECK = os.path.join(TOOLS, "zip_check")
 EICAR = (b"X5O!P%@AP[4\\PZX54(P^)7CC)7}$" b"EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*")
 assert len(EICAR) == 68
 
-UNPRIVILEGED = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+# Root is not stopped by permission bits, so those cases run as user
+# 65534; any other user is stopped already.
+UNPRIVILEGED = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if os.geteuid() == 0 else []
 
 
 def run(args, stdin=b"", env=None, cwd=None, prefix=(), limit=None):

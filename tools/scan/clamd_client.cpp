@@ -1,42 +1,22 @@
 #include "tools/scan/clamd_client.h"
 
+#include <arpa/inet.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include "host/scan_daemon/clamd_socket.h"
 
 namespace vor::tools {
 
 namespace {
 
-bool SendAll(int s, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = send(s, data, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// One reply, up to its terminating NUL.
-std::string Reply(int s) {
-  std::string reply;
-  char buf[512];
-  for (;;) {
-    ssize_t n = recv(s, buf, sizeof buf, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    reply.append(buf, static_cast<size_t>(n));
-    if (reply.find('\0') != std::string::npos) break;
-  }
-  if (auto nul = reply.find('\0'); nul != std::string::npos) reply.resize(nul);
-  while (!reply.empty() && (reply.back() == '\n' || reply.back() == ' ')) reply.pop_back();
-  return reply;
-}
+// Well below any daemon's StreamMaxLength, large enough to keep the
+// system calls few.
+constexpr size_t kChunk = 256 * 1024;
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -44,41 +24,8 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 }  // namespace
 
-int ClamdClient::Connect(std::string& error) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (socket_.size() >= sizeof addr.sun_path) {
-    error = "the socket name is too long";
-    return -1;
-  }
-  std::memcpy(addr.sun_path, socket_.c_str(), socket_.size() + 1);
-  int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    error = "the ClamAV daemon at " + socket_ + " does not answer (" + strerror(errno) + ")";
-    if (s >= 0) close(s);
-    return -1;
-  }
-  return s;
-}
-
-bool ClamdClient::Ping(std::string& error) {
-  int s = Connect(error);
-  if (s < 0) return false;
-  bool ok = SendAll(s, "zPING", 6) && Reply(s) == "PONG";
-  close(s);
-  if (!ok) error = "the ClamAV daemon at " + socket_ + " does not answer";
-  return ok;
-}
-
-Verdict ClamdClient::Scan(int fd, const std::string&) {
-  std::string error;
-  int s = Connect(error);
-  if (s < 0) return {Verdict::Error, error};
-  Verdict v;
-  if (!SendAll(s, "zFILDES", 8)) {
-    close(s);
-    return {Verdict::Error, "the ClamAV daemon closed the connection"};
-  }
+bool ClamdClient::SendDescriptor(int s, int fd) {
+  if (!vor::host::SendAll(s, "zFILDES", 8)) return false;
   char byte = 0;
   iovec iov{&byte, 1};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
@@ -92,18 +39,45 @@ Verdict ClamdClient::Scan(int fd, const std::string&) {
   c->cmsg_type = SCM_RIGHTS;
   c->cmsg_len = CMSG_LEN(sizeof(int));
   std::memcpy(CMSG_DATA(c), &fd, sizeof(int));
-  if (sendmsg(s, &msg, MSG_NOSIGNAL) != 1) {
-    close(s);
-    return {Verdict::Error, "the ClamAV daemon closed the connection"};
+  return sendmsg(s, &msg, MSG_NOSIGNAL) == 1;
+}
+
+// A daemon past its stream limit answers and closes: a failed send still
+// leaves its answer to read.
+bool ClamdClient::Stream(int s, int fd) {
+  if (!vor::host::SendAll(s, "zINSTREAM", 10)) return false;
+  std::vector<char> buf(4 + kChunk);
+  for (off_t at = 0;;) {
+    ssize_t n = pread(fd, buf.data() + 4, kChunk, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    uint32_t size = htonl(static_cast<uint32_t>(n));
+    std::memcpy(buf.data(), &size, 4);
+    if (!vor::host::SendAll(s, buf.data(), 4 + static_cast<size_t>(n))) return false;
+    if (n == 0) return true;
+    at += n;
   }
-  // "fd[7]: OK", "fd[7]: Eicar-Signature FOUND" or "... ERROR".
-  std::string reply = Reply(s);
+}
+
+Verdict ClamdClient::Scan(int fd, const std::string&) {
+  std::string error;
+  int s = vor::host::ConnectClamd(address_, 0, error);
+  if (s < 0) return {Verdict::Lost, error};
+  bool tcp = vor::host::IsTcpAddress(address_);
+  bool sent = tcp ? Stream(s, fd) : SendDescriptor(s, fd);
+  // "fd[7]: OK", "stream: Eicar-Signature FOUND", "... ERROR".
+  std::string answer = vor::host::ReadAnswer(s);
   close(s);
-  size_t colon = reply.find(": ");
-  std::string body = colon == std::string::npos ? reply : reply.substr(colon + 2);
+  if (answer.empty())
+    return {Verdict::Lost, "the ClamAV daemon at " + address_ + (sent ? " closed the connection" : " stopped answering")};
+  size_t colon = answer.find(": ");
+  std::string body = colon == std::string::npos ? answer : answer.substr(colon + 2);
   if (body == "OK") return {Verdict::Clean, ""};
   if (EndsWith(body, " FOUND")) return {Verdict::Infected, body.substr(0, body.size() - 6)};
-  return {Verdict::Error, body.empty() ? "no answer from the ClamAV daemon" : body};
+  if (EndsWith(body, " ERROR")) body.resize(body.size() - 6);
+  if (body.find("size limit exceeded") != std::string::npos)
+    body = "larger than the stream limit of the ClamAV daemon at " + address_;
+  return {Verdict::Error, body};
 }
 
 }  // namespace vor::tools

@@ -1,12 +1,18 @@
 #pragma once
-// libclamav in this process, with the signatures of a file or a directory.
+// libclamav in this process, with the signatures of a file or a directory,
+// and the same limits as the daemon a run starts.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "tools/scan/scanner.h"
 
 struct cl_engine;
+
+namespace vor::host {
+struct ClamAvLibrary;
+}
 
 namespace vor::tools {
 
@@ -17,15 +23,17 @@ class LocalEngine : public Scanner {
   static std::unique_ptr<LocalEngine> Load(const std::string& database, std::string& error);
   ~LocalEngine() override;
   Verdict Scan(int fd, const std::string& path) override;
+  std::uint64_t max_file_size() const override;
   unsigned signatures() const { return signatures_; }
 
  private:
   LocalEngine() = default;
+  const vor::host::ClamAvLibrary* clamav_ = nullptr;
   cl_engine* engine_ = nullptr;
   unsigned signatures_ = 0;
 };
 
-// VOR_SCAN_DB, or the system's ClamAV database directory.
-std::string SignatureLocation();
+// Whether libclamav has a setting for every limit of the shared table.
+bool EngineKnowsEveryLimit();
 
 }  // namespace vor::tools

@@ -11,7 +11,7 @@ command -v tmux >/dev/null && command -v zip >/dev/null || exit 77
 . "$src/tests/support/tmux.sh"
 
 work="$(mktemp -d)"
-trap 'tmux_kill; rm -rf "$work"' EXIT
+trap 'tmux_kill; chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 "$src/scripts/make-demo.sh" "$work/ZIPS" >/dev/null
 fail() { echo "FAIL: $*" >&2; tmux_screen >&2; exit 1; }
 
@@ -65,7 +65,11 @@ mkdir -p "$work/RO"
 cp "$work/ZIPS/DOCS.ZIP" "$work/RO/"
 chmod 555 "$work/RO"
 chmod 755 "$work"
-tmux_start "$work/RO" "setpriv --reuid=65534 --regid=65534 --clear-groups $vor" VOR_DRIVE_C="$work"
+# Root is not stopped by permission bits, so it runs VOR as user 65534;
+# any other user is stopped already.
+as_user=""
+[ "$(id -u)" != 0 ] || as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+tmux_start "$work/RO" "$as_user $vor" VOR_DRIVE_C="$work"
 tmux_wait_for "Unable to locate VOR.CFG configuration file"
 tmux_type k
 tmux_wait_for "Add ZIP comments"

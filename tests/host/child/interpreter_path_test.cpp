@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "generated/install_dirs.h"
 #include "tests/support/temp_dir.h"
 
 namespace vor::host {
@@ -10,13 +11,17 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
+// Installed, it is where the configured LIBEXECDIR/vor is from the
+// program's directory (../libexec/vor by default, ../lib/vor/vor with
+// LIBEXECDIR=lib/vor).
 TEST(OwnInterpreter, IsFoundBesideTheProgramElseInLibexecVor) {
   TempDir dir;
   const fs::path bin = dir.path() / "bin" / "vor";
   fs::create_directories(bin.parent_path());
   EXPECT_FALSE(OwnInterpreter(bin));
 
-  const fs::path installed = dir.Write("libexec/vor/COMMAND", "#!/bin/sh\n");
+  const fs::path tools = (fs::path("bin") / kToolDirFromProgram).lexically_normal();
+  const fs::path installed = dir.Write((tools / "COMMAND").string(), "#!/bin/sh\n");
   fs::permissions(installed, fs::perms::owner_all);
   EXPECT_EQ(OwnInterpreter(bin), installed);
 

@@ -53,6 +53,29 @@ TEST(Cp437, EveryByteHasAPrintableAsciiStandIn) {
   EXPECT_EQ(Cp437Ascii(0xAE), '<');
 }
 
+// Outside UTF-8 the lines come from the terminal's line-drawing set, by
+// its VT100 letters: single lines for double ones, and the full block.
+TEST(Cp437, LinesAndTheBlockHaveLineDrawingCharacters) {
+  const struct {
+    int byte;
+    char acs;
+  } cases[] = {
+      {0xC4, 'q'}, {0xCD, 'q'}, {0xB3, 'x'}, {0xBA, 'x'}, {0xDA, 'l'}, {0xC9, 'l'},
+      {0xD5, 'l'}, {0xBF, 'k'}, {0xBB, 'k'}, {0xC0, 'm'}, {0xC8, 'm'}, {0xD9, 'j'},
+      {0xBC, 'j'}, {0xC3, 't'}, {0xC7, 't'}, {0xCC, 't'}, {0xB4, 'u'}, {0xB6, 'u'},
+      {0xB9, 'u'}, {0xC2, 'w'}, {0xCB, 'w'}, {0xD1, 'w'}, {0xC1, 'v'}, {0xCA, 'v'},
+      {0xCF, 'v'}, {0xC5, 'n'}, {0xCE, 'n'}, {0xD8, 'n'}, {0xDB, '0'},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp437Acs(static_cast<std::uint8_t>(c.byte)), c.acs) << c.byte;
+  // Every box-drawing glyph has one; nothing else does (the shades, half
+  // blocks and small square are drawn from the locale or as ASCII).
+  for (int b = 0; b < 256; ++b) {
+    const char32_t g = Cp437Glyph(static_cast<std::uint8_t>(b));
+    const bool line = (g >= U'\u2500' && g <= U'\u257f') || g == U'\u2588';
+    EXPECT_EQ(Cp437Acs(static_cast<std::uint8_t>(b)) != 0, line) << "byte " << b;
+  }
+}
+
 TEST(Cp437, TypedCharactersFindTheirByte) {
   for (int b = 0x80; b < 0x100; ++b)
     EXPECT_EQ(Cp437FromUnicode(Cp437Glyph(static_cast<std::uint8_t>(b))), b);

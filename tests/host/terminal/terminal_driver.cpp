@@ -4,8 +4,9 @@
 // Keys: q ends (status 0), x ends as after a fatal error (status 3),
 // h hides the cursor, v shows it, s hands the terminal to COMMAND and
 // takes it back, t sounds a tone of 18 ticks, p pauses a second; both
-// print how long they took; Ctrl-L empties the echo row. Every other key is echoed on row 23, a
-// character key as its code, a key without one as 0:scan code.
+// print how long they took; c empties the echo row. Every other key is
+// echoed on row 23, a character key as its code, a key without one as
+// 0:scan code.
 
 #include <chrono>
 #include <cstdio>
@@ -118,7 +119,7 @@ int Run(int argc, char** argv) {
       const int rc = std::system(child.c_str());
       console.Resume(s.Model());
       Report(s, "child=" + std::to_string(rc));
-    } else if (key == "\x0c") {  // Ctrl-L: a clean echo row
+    } else if (key == "c") {  // a clean echo row
       echoCol = 7;
       s.SetColour(15, 0);
       s.Locate(23, echoCol);

@@ -105,11 +105,11 @@ pc_to_ansi=(0 4 2 6 1 5 3 7 8 12 10 14 9 13 11 15)
 
 case $case_name in
 glyphs)
-  # Every byte of code page 437, 64 to a row, as its Unicode glyph, also
-  # when the user's locale is not UTF-8 (C.UTF-8 stands in).
-  start_driver LC_ALL=C LANG=C
+  # Every byte of code page 437, 64 to a row, as its Unicode glyph in a
+  # UTF-8 locale.
+  start_driver LC_ALL=C.UTF-8
   ready || bail
-  tmux_screen | grep -qF "Ready utf8=1" || fail "no UTF-8 under LC_ALL=C"
+  tmux_screen | grep -qF "Ready utf8=1" || fail "no UTF-8 under LC_ALL=C.UTF-8"
   ascii=$(printf '%s' ' !"#$%&'"'"'()*+,-./0123456789:;<=>?')
   check_eq "row 1" " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼${ascii}" "$(trimmed_row 1)"
   row2=$(printf '%s' '@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~')
@@ -151,8 +151,72 @@ colours | colours8)
     c=$((c + 1))
   done < <(cell_styles 22 | head -16)
   ;;
+narrow)
+  # Outside UTF-8 no glyph is written as UTF-8, and the user's locale is
+  # kept: lines and the block from the terminal's line-drawing set (tmux
+  # shows them as box characters), the rest from the locale (Latin-1 has
+  # é, « and ») or as ASCII (LANG=C has nothing above 127).
+  mkdir -p "$work/locales"
+  localedef -i en_US -f ISO-8859-1 "$work/locales/en_US.ISO-8859-1" 2>/dev/null ||
+    bail "localedef cannot make a Latin-1 locale (the locales package is missing)"
+  for locale in latin1 C; do
+    if [ "$locale" = latin1 ]; then
+      env=(LOCPATH="$work/locales" LC_ALL=en_US.ISO-8859-1)
+    else
+      env=(LANG=C LC_ALL=C)
+    fi
+    rm -f "$work/go" "$work/raw"
+    tmux_start "$work" "until [ -e '$work/go' ]; do sleep 0.02; done; exec '$driver'" \
+      TERM=tmux-256color "${env[@]}"
+    tmux_record "$work/raw"
+    touch "$work/go"
+    ready || bail
+    tmux_screen | grep -qF "Ready utf8=0" || fail "$locale: drawn as UTF-8"
+    # tmux keeps line-drawing characters as their letters, between shift
+    # out and shift in: B3h to BFh on row 3, C0h to DBh on row 4.
+    tmux_screen_colours | sed -n 3p | grep -qF $'\x0e'"xuuukkuxkjjjk"$'\x0f' ||
+      fail "$locale: row 3's lines are not from the line-drawing set"
+    tmux_screen_colours | sed -n 4p | grep -qF $'\x0e'"mvwtqnttmlvwtqnvvwwmmllnnjl0"$'\x0f' ||
+      fail "$locale: row 4's lines and block are not from the line-drawing set"
+    python3 - "$work/raw" "$locale" <<'PY' || fail "$locale: the raw output is wrong"
+import sys
+raw = open(sys.argv[1], "rb").read()
+glyphs = bytes(range(128, 256)).decode("cp437") + "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂"
+utf8 = [g for g in glyphs if g.encode("utf-8") in raw]
+if utf8:
+    sys.exit(f"UTF-8 written for {''.join(utf8)}")
+if sys.argv[2] == "C" and any(b >= 128 for b in raw):
+    sys.exit("a byte above 127 written under LANG=C")
+if sys.argv[2] == "latin1" and not all(c.encode("latin-1") in raw for c in "é«»"):
+    sys.exit("é, « or » not written in Latin-1")
+PY
+    if [ "$locale" = C ]; then
+      check_eq "C: ASCII stand-ins, row 3" "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>.:#" \
+        "$(tmux_row 3 | cut -c1-51)"
+    fi
+    tmux_keys q
+    check_eq "$locale: exit status" 0 "$(tmux_wait_exit)"
+    tmux_kill
+  done
+  ;;
+redraw)
+  # Ctrl-L paints the screen again from the model, and is no key.
+  start_driver
+  ready || bail
+  tmux_keys Up
+  row_becomes 23 "Keys: 0:72" || bail
+  tty=$(_tmux display-message -t 0 -p '#{pane_tty}')
+  printf '\033[2J\033[HGARBAGE' > "$tty"
+  tmux_wait_for "GARBAGE" 5 || bail
+  tmux_keys C-l
+  tmux_wait_gone "GARBAGE" 5 || fail "Ctrl-L did not redraw"
+  ready 5 || fail "screen missing after Ctrl-L"
+  tmux_keys Down
+  row_becomes 23 "Keys: 0:72 0:80" || fail "Ctrl-L reached the program: [$(trimmed_row 23)]"
+  ;;
 keys)
-  # Keys to PC key texts, for two terminal types.
+  # Keys to PC key texts, under every terminal type: tmux sends xterm's
+  # sequences for each, and the keypad is left in its normal mode.
   keys_give() {  # EXPECTED KEY...: keys sent with tmux key names
     local want=$1
     shift
@@ -166,10 +230,10 @@ keys)
     row_becomes 23 "Keys: $1" || fail "$term: typing [$2] gave [$(trimmed_row 23)], not [Keys: $1]"
   }
   clear_echo() {
-    tmux_keys C-l
+    tmux_keys c
     row_becomes 23 "Keys:" || fail "echo row not cleared"
   }
-  for term in xterm-256color screen; do
+  for term in tmux-256color screen linux vt220 xterm xterm-256color; do
     start_driver TERM=$term
     ready || bail
     keys_give "0:72 0:80 0:75 0:77" Up Down Left Right
@@ -178,6 +242,13 @@ keys)
     keys_give "0:59 0:60 0:61 0:62 0:63" F1 F2 F3 F4 F5
     keys_give "0:64 0:65 0:66 0:67 0:68" F6 F7 F8 F9 F10
     keys_give "0:133 0:134" F11 F12
+    keys_give "0:84 0:94 0:104 0:136 0:98 0:140" S-F1 C-F1 M-F1 S-F12 C-F5 M-F12
+    keys_give "0:115 0:116 0:141 0:145 0:119 0:117 0:132 0:118" \
+      C-Left C-Right C-Up C-Down C-Home C-End C-PPage C-NPage
+    keys_give "0:72 0:152 0:155" S-Up M-Up M-Left
+    keys_give "0:120 0:121 0:122 0:123 0:124 0:30 0:44 0:21 0:49" M-1 M-2 M-3 M-4 M-5 M-a M-Z M-y M-n
+    keys_give "48 51 57 46 43 45 42 47 13" KP0 KP3 KP9 KP. KP+ KP- KP* KP/ KPEnter
+    keys_give "13" C-j
     typed_gives "97 90 49 59" "aZ1;"
     # Non-ASCII: é and £ have code page 437 bytes, € has none.
     typed_gives "130 156" "é€£"
@@ -198,14 +269,19 @@ cursor)
   _tmux_until 3 cursor_is "10 24 1" || fail "cursor not shown again: $(tmux_cursor)"
   ;;
 notice)
-  # Smaller than 80 by 25: the notice; big enough again: the screen.
+  # Smaller than 80 by 25: the notice; big enough again: the screen. Keys
+  # typed meanwhile are dropped: nothing acts on a hidden screen.
   start_driver -s 60x20
   tmux_wait_for "Please enlarge the terminal" || bail
   tmux_screen | grep -qF "(it is 60 x 20 now)" || fail "size missing from the notice"
-  tmux_keys Up  # keys are still read while the notice shows
+  tmux_keys Up 3 C-l
+  tmux_wait_for "Please enlarge the terminal" 5 || fail "Ctrl-L lost the notice"
+  sleep 0.2
   tmux_resize 80 25
   ready || bail
-  tmux_wait_for "Keys: 0:72" 5 || fail "key typed during the notice lost"
+  tmux_keys Down
+  tmux_wait_for "Keys: 0:80" 5 || fail "no key after the notice"
+  check_eq "keys typed during the notice" "Keys: 0:80" "$(trimmed_row 23)"
   tmux_screen | grep -q "Please enlarge" && fail "notice still shown"
   tmux_resize 79 25
   tmux_wait_for "Please enlarge the terminal" 5 || fail "no notice at 79 columns"

@@ -1,0 +1,41 @@
+# "cpack -G DEB" in the build directory: a Debian package of what
+# "cmake --install" puts in place, under /usr.
+set(CPACK_PACKAGE_NAME vor)
+set(CPACK_PACKAGE_VERSION "${VOR_VERSION}")
+set(CPACK_PACKAGE_VENDOR "The VOR developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "prepare a directory of ZIP archives for distribution")
+set(CPACK_PACKAGE_DESCRIPTION
+  "A full-screen, keyboard-driven terminal program that stamps every ZIP\n"
+  "archive of a directory with a null file, sets its ZIP comment from a text\n"
+  "file and virus-scans its contents with ClamAV. It comes with its own\n"
+  "command interpreter and tools (PKZIP, PKUNZIP and SCAN), built on zlib,\n"
+  "libarchive and libclamav.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_SOURCE_DIR}/LICENSE")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(VOR_PACKAGE_MAINTAINER "The VOR developers <vor@example.org>" CACHE STRING
+    "Maintainer field of the Debian package")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VOR_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SCAN opens libclamav itself, when it scans in process, so shlibdeps
+# cannot see it: the package that holds the library is named here, and
+# shlibdeps adds the rest.
+find_program(VOR_DPKG_QUERY dpkg-query)
+if(VOR_DPKG_QUERY AND VOR_LIBCLAMAV_PATH)
+  file(REAL_PATH "${VOR_LIBCLAMAV_PATH}" clamav_file)
+  execute_process(COMMAND ${VOR_DPKG_QUERY} -S "${clamav_file}" OUTPUT_VARIABLE owner ERROR_QUIET)
+  if(owner MATCHES "^([^:,]+)")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}")
+  endif()
+endif()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "clamav-daemon, clamav-freshclam")
+
+# Debian's layout for documents: compressed manual pages and changelog,
+# the licence as "copyright".
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_documents.cmake)
+
+include(CPack)
