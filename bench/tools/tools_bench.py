@@ -69,11 +69,15 @@ def make_archive(path, size):
     return "{:,} small entries".format(count)
 
 
-def interleaved(rounds, prepare, pairs):
+def interleaved(rounds, prepare, pairs, until_on_disk=False):
     """Medians over `rounds` of each (ours, theirs) pair, run in turn,
     which of the two goes first alternating. `prepare` sets up a round.
     Every step starts with nothing left to write back, so that no tool
-    pays for the disk writes of the one before it."""
+    pays for the disk writes of the one before it. With `until_on_disk`,
+    each time also counts the write-back of what the step left dirty: a
+    tool that replaces its archive by renaming over it has ext4 start
+    that write-back at the rename, one that unlinks the archive first
+    leaves it to later."""
     times = [([], []) for _ in pairs]
     for r in range(rounds):
         prepare()
@@ -81,8 +85,10 @@ def interleaved(rounds, prepare, pairs):
         for (ours, theirs), (t_ours, t_theirs) in zip(pairs, times):
             order = [(ours, t_ours), (theirs, t_theirs)]
             for step, into in order if r % 2 == 0 else reversed(order):
-                into.append(step())
+                took = step()
+                start = time.perf_counter()
                 os.sync()
+                into.append(took + (time.perf_counter() - start if until_on_disk else 0))
     return [(statistics.median(a), statistics.median(b)) for a, b in times]
 
 
@@ -108,13 +114,18 @@ def bench_archives(work):
         def step(args, stdin=None):
             return lambda: timed(args, stdin_path=stdin, cwd=work)
 
-        (add, add_z), (com, com_z), (ext, ext_u) = interleaved(rounds, prepare, [
+        steps = [
             (step([pkzip, "-!a", "OURS.ZIP", "VOR.PRO"]), step(["zip", "-q", "THEIRS.ZIP", "VOR.PRO"])),
             (step([pkzip, "-z", "OURS.ZIP"], comment), step(["zip", "-q", "-z", "THEIRS.ZIP"], comment)),
             (step([pkunzip, "-dq", "OURS.ZIP", "OUT-OURS"]), step(["unzip", "-qo", "THEIRS.ZIP", "-d", "OUT-THEIRS"])),
-        ])
+        ]
+        (add, add_z), (com, com_z), (ext, ext_u) = interleaved(rounds, prepare, steps)
         ratio_row("PKZIP -!a, " + what, add, add_z, "zip")
         ratio_row("PKZIP -z, " + what, com, com_z, "zip -z")
+        if big:
+            (add, add_z), (com, com_z) = interleaved(rounds, prepare, steps[:2], until_on_disk=True)
+            ratio_row("  the same, until on disk", add, add_z, "zip")
+            ratio_row("  the same, until on disk", com, com_z, "zip -z")
         ratio_row("PKUNZIP, " + what, ext, ext_u, "unzip")
     for name in ("SOURCE.ZIP", "OURS.ZIP", "THEIRS.ZIP"):
         os.remove(os.path.join(work, name))
