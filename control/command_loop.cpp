@@ -4,6 +4,7 @@
 #include "dos/collect_zips.h"
 #include "dos/current_dir.h"
 #include "dos/files.h"
+#include "host/dos/dos_drives.h"
 #include "process/passes.h"
 #include "process/run_command.h"
 #include "screen/config_menu.h"
@@ -18,6 +19,7 @@ void ReadWorkDir(Vor& vor) {
   auto& st = vor.state;
   vor.trap.Step([&] { st.WorkDrive = dos::CurrentDrive(); });
   vor.trap.Step([&] { st.WorkDir = dos::CurrentDir(st.WorkDrive); });
+  if (st.WorkDir.empty()) throw ProgramEnd{1, host::LostDirectoryLine(host::HostDrives())};
 }
 
 void BlankStatus(Screen& s) {
@@ -141,7 +143,7 @@ void SummaryAndExit(Vor& vor) {
               12, 1, Screen::PromptEnd::NextLineHidden);
   vor.trap.Arm(Handler::KillTrap);
   // The file this run created, whatever the settings name by now.
-  vor.trap.Step([&] { vor.files.Delete(st.NullFile); });
+  vor.trap.Step([&] { vor.files.DeleteWorkFile(st.NullFile); });
   s.SetColour(7, 0);
   for (int i = 0; i < 4; ++i) s.PrintLine();
   throw ProgramEnd{0};

@@ -11,36 +11,10 @@ namespace vor {
 
 namespace {
 constexpr int kConfigIn = 1;
-constexpr int kNullOut = 2;
 constexpr int kConfigOut = 3;
 constexpr std::string_view kConfigName = "VOR.CFG";
-// The new VOR.CFG is written here first and takes the old one's place only
-// when it is whole.
-constexpr std::string_view kNewConfigName = "VOR.$$$";
 constexpr std::string_view kDefaultNull = "VOR.PRO";
 
-// The new file of a save that did not finish goes, without a word: after a
-// failed step, and when a fatal stop unwinds through the save.
-class NewConfigGuard {
- public:
-  explicit NewConfigGuard(dos::FileTable& files) : files_(files) {}
-  ~NewConfigGuard() {
-    if (!created || placed) return;
-    try {
-      if (files_.IsOpen(kConfigOut)) files_.Close(kConfigOut);
-    } catch (const RaisedError&) {
-    }
-    try {
-      files_.Delete(kNewConfigName);
-    } catch (const RaisedError&) {
-    }
-  }
-  bool created = false;
-  bool placed = false;
-
- private:
-  dos::FileTable& files_;
-};
 }  // namespace
 
 void LoadSettings(Vor& vor) {
@@ -103,18 +77,11 @@ void LoadSettings(Vor& vor) {
 
   // The choice between VOR.PRO and the alternate name is made again on
   // every try, so the menu can lead out of a name that cannot be used.
+  // A file of that name that holds data is not ours to empty, nor later to
+  // delete; an empty one, as a run's leftover, is taken.
   trap.Step([&] {
-    if (s.UseDefaultNull == "Yes") {
-      files.Open(kNullOut, kDefaultNull, dos::FileMode::Output);
-      files.Close(kNullOut);
-      vor.state.NullFile = kDefaultNull;
-      return;
-    }
-    const std::string name = s.AltNullFile;
-    // Another file of that name is not ours to empty, nor later to delete.
-    if (auto size = files.SizeOf(name); size && *size > 0) Trap::Raise(Err::FileAlreadyExists);
-    files.Open(kNullOut, name, dos::FileMode::Append);
-    files.Close(kNullOut);
+    const std::string name = s.UseDefaultNull == "Yes" ? std::string(kDefaultNull) : s.AltNullFile;
+    files.MakeWorkFile(name);
     vor.state.NullFile = name;
   });
 }
@@ -122,22 +89,17 @@ void LoadSettings(Vor& vor) {
 void SaveSettings(Vor& vor) {
   Trap& trap = vor.trap;
   dos::FileTable& files = vor.files;
-  NewConfigGuard guard(files);
-
-  // The first failure ends the save: one error box, and the old VOR.CFG
-  // stays as it was.
-  if (!trap.Step([&] {
-        files.Open(kConfigOut, kNewConfigName, dos::FileMode::Output);
-        guard.created = true;
-      }))
-    return;
+  // The new file is written beside the old one (or what a link names) and
+  // takes its place only when whole: the first failure ends the save with
+  // one error box, the new file gone and the old VOR.CFG as it was.
+  struct Discard {
+    dos::FileTable& files;
+    ~Discard() { files.Abandon(kConfigOut); }
+  } discard{files};
+  if (!trap.Step([&] { files.Open(kConfigOut, kConfigName, dos::FileMode::Replace); })) return;
   for (const std::string& line : SettingsFileLines(vor.state.settings))
     if (!trap.Step([&] { files.Write(kConfigOut, line); })) return;
-  if (!trap.Step([&] { files.Close(kConfigOut); })) return;
-  trap.Step([&] {
-    files.Rename(kNewConfigName, kConfigName);
-    guard.placed = true;
-  });
+  trap.Step([&] { files.Close(kConfigOut); });
 }
 
 }  // namespace vor

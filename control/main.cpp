@@ -1,64 +1,109 @@
 // VOR's entry point: takes the terminal, runs the command loop and hands
-// the terminal back, whatever way the run ends.
+// the terminal back, whatever way the run ends: its own end, a refusal, a
+// fatal stop, SIGTERM, SIGHUP, Ctrl-C outside a child, or an exception
+// that nothing else caught.
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "control/arguments.h"
 #include "control/command_loop.h"
+#include "control/run_to_end.h"
 #include "control/traps.h"
 #include "dos/files.h"
 #include "host/dos/dos_drives.h"
 #include "host/dos/dos_resolve.h"
+#include "host/exit/exit_cleanup.h"
+#include "host/exit/exit_signals.h"
+#include "host/exit/host_leftovers.h"
 #include "host/terminal/terminal_console.h"
 #include "process/interpreter_runner.h"
 
-int main(int argc, char** argv) {
-  using namespace vor;
+namespace {
 
+using namespace vor;
+
+// A current directory that DOS could not name: refused before the screen.
+bool StartRefused() {
+  const std::string why = host::StartupRefusal(host::HostDrives());
+  if (why.empty()) return false;
+  std::fprintf(stderr, "%s\n", why.c_str());
+  return true;
+}
+
+// The terminal, or nothing with the reason on standard error.
+std::unique_ptr<host::TerminalConsole> TakeTerminal() {
+  try {
+    return std::make_unique<host::TerminalConsole>();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vor: %s\n", e.what());
+    return nullptr;
+  }
+}
+
+// The null file start-up made, for every end but the designed one to delete.
+void RememberNullFile(const Vor& vor) {
+  if (vor.state.NullFile.empty()) return;
+  const auto made = host::ResolveToMake(host::HostDrives(), vor.state.NullFile);
+  if (made.status == host::PathStatus::Ok && made.exists) host::exit_cleanup::SetNullFile(made.host);
+}
+
+// Clears away what the run must not leave, hands the terminal back with
+// the cursor below the frame, and prints the report there.
+void Finish(Vor& vor, host::TerminalConsole& console, Ending& end) {
+  host::exit_signals::Unwound();
+  // A signal that came where nothing waited still ends the program by it.
+  if (const int sig = host::exit_signals::Pending(); sig != 0 && end.signal == 0) {
+    end.signal = sig;
+    end.designed = false;
+  }
+  try {
+    vor.files.CloseAll();
+    if (end.showLast) console.Show(vor.screen.Model());
+  } catch (...) {
+    // The terminal goes back all the same.
+  }
+  if (!end.designed) RememberNullFile(vor);
+  host::exit_cleanup::ClearUp(!end.designed);
+  console.Close();
+  if (!end.report.empty()) std::fprintf(stderr, "%s\n", end.report.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   if (auto answered = AnswerArguments(argc, argv)) return *answered;
 
   // A size limit must look like a full disk to the file operations.
   std::signal(SIGXFSZ, SIG_IGN);
-
-  // A current directory that DOS could not name: refuse before the screen.
-  if (std::string why = host::StartupRefusal(host::HostDrives()); !why.empty()) {
-    std::printf("%s\n", why.c_str());
-    return 1;
-  }
-
-  std::unique_ptr<host::TerminalConsole> console;
   try {
-    console = std::make_unique<host::TerminalConsole>();
+    host::exit_signals::Install();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vor: %s\n", e.what());
     return 1;
   }
 
+  if (StartRefused()) return 1;
+  std::unique_ptr<host::TerminalConsole> console = TakeTerminal();
+  if (!console) return 1;
+
   Trap trap;
   Screen screen(*console, trap);
   dos::FileTable files;
   InterpreterRunner runner(screen);
-  Vor vor{trap, screen, files, runner, {}};
+  host::HostLeftovers leftovers;
+  Vor vor{trap, screen, files, runner, {}, &leftovers};
   InstallTraps(vor);
-
-  try {
+  Ending end = RunToEnd([&] {
     StartUp(vor);
-    // SIGTERM and SIGHUP take the null file with them, as the end of the
-    // run would.
-    auto made = host::Resolve(host::HostDrives(), vor.state.NullFile);
-    if (made.status == host::PathStatus::Ok && made.exists) console->SetSignalCleanupFile(made.host);
+    RememberNullFile(vor);
     CommandLoop(vor);
-  } catch (const ProgramEnd& end) {
-    files.CloseAll();
-    console->Show(screen.Model());  // the closing line ends reach the terminal
-    return end.status;
-  } catch (const FatalStop& stop) {
-    files.CloseAll();
-    console->Show(screen.Model());  // the last output, then the terminal back
-    console->Close();                // and only then the report
-    std::printf("VOR: %s\n", stop.what());
-    return 2;
-  }
+  });
+  Finish(vor, *console, end);
+
+  std::fflush(nullptr);
+  if (end.signal != 0) host::exit_signals::DieBy(end.signal);
+  return end.status;
 }

@@ -48,12 +48,35 @@ std::string SettingsFileBytes(const Settings& s) {
   return lines[0] + lines[1] + lines[2];
 }
 
-std::optional<std::uint8_t> ValueReader::Peek() {
-  if (!ahead_ && !ended_) {
-    ahead_ = next_();
-    if (!ahead_) ended_ = true;
+std::optional<std::uint8_t> ValueReader::Pull() {
+  if (!later_.empty()) {
+    std::uint8_t c = later_.front();
+    later_.pop_front();
+    return c;
   }
+  if (ended_) return std::nullopt;
+  auto c = next_();
+  if (!c) ended_ = true;
+  if (c == kCR) crMet_ = true;
+  return c;
+}
+
+std::optional<std::uint8_t> ValueReader::Peek() {
+  if (!ahead_) ahead_ = Pull();
   return ahead_;
+}
+
+bool ValueReader::LfEndsLines() {
+  while (!crMet_ && !ended_) {
+    auto c = next_();
+    if (!c) {
+      ended_ = true;
+      break;
+    }
+    if (*c == kCR) crMet_ = true;
+    later_.push_back(*c);
+  }
+  return !crMet_;
 }
 
 void ValueReader::SkipLineEnd() {
@@ -80,6 +103,8 @@ std::optional<std::string> ValueReader::Next() {
       Take();
     else if (Peek() == kCR)
       SkipLineEnd();
+    else if (Peek() == kLF && LfEndsLines())
+      Take();
     return value;
   }
 
@@ -90,6 +115,10 @@ std::optional<std::string> ValueReader::Next() {
     }
     if (*c == kCR) {
       SkipLineEnd();
+      break;
+    }
+    if (*c == kLF && LfEndsLines()) {
+      Take();
       break;
     }
     if (*c != kLF) value.push_back(static_cast<char>(*c));

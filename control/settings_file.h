@@ -4,6 +4,7 @@
 // LoadSettings and SaveSettings do that.
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -30,7 +31,9 @@ std::array<std::string, 3> SettingsFileLines(const Settings& s);
 std::string SettingsFileBytes(const Settings& s);
 
 // Reads values one after another from a byte source (nothing = end of
-// the file), keeping one byte of look-ahead between calls.
+// the file), keeping its look-ahead between calls. A file without any CR
+// (as a Linux editor writes it) has LF alone for its line ends; in a file
+// with CR LF an LF alone is a byte of an unquoted value, dropped.
 class ValueReader {
  public:
   using Source = std::function<std::optional<std::uint8_t>()>;
@@ -44,10 +47,16 @@ class ValueReader {
   std::optional<std::uint8_t> Peek();
   void Take() { ahead_.reset(); }
   void SkipLineEnd();  // a CR, and an LF right after it
+  std::optional<std::uint8_t> Pull();
+  // Whether an LF alone ends a line: reads ahead for a CR when none has
+  // been met yet.
+  bool LfEndsLines();
 
   Source next_;
   std::optional<std::uint8_t> ahead_;
+  std::deque<std::uint8_t> later_;  // read ahead past `ahead_`
   bool ended_ = false;
+  bool crMet_ = false;
 };
 
 // A reader over bytes in memory.

@@ -18,10 +18,15 @@ namespace dos {
 class FileTable;
 }
 class CommandRunner;
+class Leftovers;
 
-// Ends the program with an exit status; caught by the entry point.
+// Ends the program with an exit status; caught by the entry point. A
+// refusal (status 1) carries its one line for standard error, printed
+// below the frame once the terminal is back; its end also deletes the
+// null file the run made.
 struct ProgramEnd {
   int status;
+  std::string message = {};
 };
 
 // The scan pass's working directory, below the one processed. It is
@@ -50,6 +55,8 @@ struct Vor {
   dos::FileTable& files;
   CommandRunner& runner;
   VorState state;
+  // Told what an interrupted run would leave behind; none in most tests.
+  Leftovers* leftovers = nullptr;
 };
 
 }  // namespace vor

@@ -1,6 +1,7 @@
 #include "dos/dir_search.h"
 
 #include "dos/dos_regs.h"
+#include "host/dos/int21.h"
 
 namespace vor::dos {
 
@@ -41,16 +42,19 @@ void SearchRequest(DosRegs& regs, DtaText& dta, std::uint16_t function, std::str
   SoftwareInterrupt(0x21, regs, regs);
 }
 
-std::uint16_t Word(const DtaText& dta, std::size_t at) {
+std::uint16_t Word(const std::string& dta, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(dta[at]) |
                                     (static_cast<unsigned char>(dta[at + 1]) << 8));
 }
 
 }  // namespace
 
+DtaText::~DtaText() { host::EndSearch(*this); }
+
 void FindFirst(std::string_view pattern, DtaText& dta, std::int16_t& done) {
   static DosRegs regs;
   std::string request = std::string(pattern) + '\0';
+  host::EndSearch(dta);
   dta.assign(kDtaLength, ' ');
   SearchRequest(regs, dta, 0x4E00, &request, done);
 }

@@ -9,7 +9,16 @@
 
 namespace vor::dos {
 
-using DtaText = std::string;
+// The transfer area of one search. A search given up before its end
+// (the area goes, or a new search starts in it) frees what DOS keeps for
+// it.
+struct DtaText : std::string {
+  using std::string::string;
+  DtaText() = default;
+  ~DtaText();
+  DtaText(const DtaText&) = delete;
+  DtaText& operator=(const DtaText&) = delete;
+};
 
 struct DirEntry {
   std::string Name;  // 12 characters, padded with blanks

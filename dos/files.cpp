@@ -30,6 +30,7 @@ host::OpenHow HowOf(FileMode mode) {
     case FileMode::Output:
       return host::OpenHow::Create;
     case FileMode::Append:
+    case FileMode::Replace:
       break;
   }
   return host::OpenHow::Append;
@@ -45,14 +46,16 @@ void FileTable::Open(int number, std::string_view dosName, FileMode mode) {
   if (open_.count(number)) Trap::Raise(Err::FileAlreadyOpen);
   const host::Drives& drives = host::HostDrives();
   // A file open for writing under another number is still open: DOS's
-  // sharing rules refuse it before anything is emptied.
-  if (auto existing = host::FileIdOf(drives, dosName)) {
+  // sharing rules refuse it before anything is emptied. A replacing file
+  // is a new file: the old one is left as it is.
+  if (auto existing = mode == FileMode::Replace ? std::nullopt : host::FileIdOf(drives, dosName)) {
     for (auto& [n, f] : open_)
       if (f->file.Id() == *existing && (mode != FileMode::Input || f->mode != FileMode::Input))
         Trap::Raise(Err::FileAlreadyOpen);
   }
   auto f = std::make_unique<Open_>();
-  Check(f->file.Open(drives, dosName, HowOf(mode)));
+  Check(mode == FileMode::Replace ? f->file.OpenReplacing(drives, dosName)
+                                  : f->file.Open(drives, dosName, HowOf(mode)));
   f->mode = mode;
   open_[number] = std::move(f);
 }
@@ -88,11 +91,17 @@ void FileTable::Close(int number) {
   Check(f->file.Close());
 }
 
+void FileTable::Abandon(int number) { open_.erase(number); }
+
 bool FileTable::IsOpen(int number) const { return open_.count(number) != 0; }
 
 void FileTable::CloseAll() { open_.clear(); }
 
 void FileTable::Delete(std::string_view dosName) { Check(host::DeleteDosFile(host::HostDrives(), dosName)); }
+
+void FileTable::DeleteWorkFile(std::string_view dosName) {
+  Check(host::DeleteWorkFile(host::HostDrives(), dosName));
+}
 
 void FileTable::DeletePattern(std::string_view dosPattern) {
   Check(host::DeleteDosPattern(host::HostDrives(), dosPattern));
@@ -104,8 +113,6 @@ void FileTable::Rename(std::string_view fromDosName, std::string_view toDosName)
   Check(host::RenameDosFile(host::HostDrives(), fromDosName, toDosName));
 }
 
-std::optional<std::int64_t> FileTable::SizeOf(std::string_view dosName) const {
-  return host::DosFileSize(host::HostDrives(), dosName);
-}
+void FileTable::MakeWorkFile(std::string_view dosName) { Check(host::MakeWorkFile(host::HostDrives(), dosName)); }
 
 }  // namespace vor::dos

@@ -17,6 +17,7 @@ enum class FileMode {
   Input,   // the file must exist
   Output,  // created, or emptied when it exists
   Append,  // created when missing
+  Replace,  // a new file, put in the old one's place whole when closed
 };
 
 class FileTable {
@@ -30,10 +31,14 @@ class FileTable {
   void Write(int number, std::string_view bytes);
   void Close(int number);
   bool IsOpen(int number) const;
+  // Closes without a word; a replacing file goes and leaves the old one.
+  void Abandon(int number);
   void CloseAll();
 
   // Deletes the one file of exactly this name (no wildcards).
   void Delete(std::string_view dosName);
+  // Deletes a file MakeWorkFile made, found as it found it.
+  void DeleteWorkFile(std::string_view dosName);
   // Deletes every match of a wildcard pattern with attribute mask 0, one
   // after another: nothing matched is FileNotFound; a read-only file
   // stops it with PathFileAccessError.
@@ -43,8 +48,9 @@ class FileTable {
   void RemoveDir(std::string_view dosName);
   // Renames a file over another in the same directory.
   void Rename(std::string_view fromDosName, std::string_view toDosName);
-  // The size of an existing file, or nothing when there is none.
-  std::optional<std::int64_t> SizeOf(std::string_view dosName) const;
+  // Makes the program's own empty work file, or takes an empty one as it
+  // is; one that holds data raises FileAlreadyExists and is left alone.
+  void MakeWorkFile(std::string_view dosName);
 
  private:
   struct Open_;

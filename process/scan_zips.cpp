@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "process/leftovers.h"
 #include "process/passes.h"
 #include "process/run_command.h"
 #include "process/zip_name.h"
@@ -25,6 +26,7 @@ void ScanZips(Vor& vor, const std::string& directory, const std::vector<std::str
   Screen& s = vor.screen;
   vor.state.TempPath = JoinTempPath(directory, vor.state.TempDirName);
   const std::string& tempPath = vor.state.TempPath;
+  ExtractionSpan extracting(vor, tempPath);
 
   s.SetColour(7, 0);
   s.ClearScreen();

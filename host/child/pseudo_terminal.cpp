@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "host/child/spawn.h"
+#include "host/exit/exit_signals.h"
 
 namespace vor::host {
 
@@ -45,6 +46,7 @@ ChildEnd RunOnPseudoTerminal(const std::filesystem::path& program,
   fcntl(masterFd, F_SETFD, FD_CLOEXEC);
   fcntl(slaveFd, F_SETFD, FD_CLOEXEC);
 
+  exit_signals::ThrowIfPending();  // no child started for a run that is ending
   IgnoreInterrupts quiet;
   const Spawned child = Spawn(program, argv, slaveFd);
   if (child.failure) return {child.failure, 0};
@@ -57,11 +59,16 @@ ChildEnd RunOnPseudoTerminal(const std::filesystem::path& program,
   bool exited = false;
   char buf[4096];
   for (;;) {
-    pollfd p{masterFd, POLLIN, 0};
-    const int ready = poll(&p, 1, exited ? 0 : 200);
+    if (pid != 0) StopIfInterrupted(pid);
+    pollfd fds[2] = {{masterFd, POLLIN, 0}, {exit_signals::WakeFd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, exited ? 0 : 200);
     if (ready < 0) {
       if (errno != EINTR) break;
       sink.Redraw();
+      continue;
+    }
+    if (fds[1].revents != 0) {
+      exit_signals::Drain();
       continue;
     }
     if (ready == 0) {

@@ -1,9 +1,16 @@
 #include "host/child/spawn.h"
 
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+
+#include "host/exit/exit_signals.h"
+#include "host/exit/interrupted.h"
+#include "host/exit/stop_process.h"
 
 extern char** environ;
 
@@ -83,12 +90,32 @@ int ExitStatus(int waitStatus) {
   return WIFSIGNALED(waitStatus) ? 128 + WTERMSIG(waitStatus) : WEXITSTATUS(waitStatus);
 }
 
-int Wait(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 0;
+void StopIfInterrupted(pid_t pid) {
+  if (const int sig = exit_signals::Pending()) {
+    StopProcess(pid);
+    throw Interrupted{sig};
   }
-  return ExitStatus(status);
+}
+
+int Wait(pid_t pid) {
+  // The child's end and the wake-up pipe in one poll; without a pidfd
+  // (an old kernel) the child is looked at every tenth of a second.
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  for (;;) {
+    StopIfInterrupted(pid);
+    int status = 0;
+    const pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid) {
+      if (pidfd >= 0) close(pidfd);
+      return ExitStatus(status);
+    }
+    if (got < 0 && errno != EINTR) {
+      if (pidfd >= 0) close(pidfd);
+      return 0;
+    }
+    pollfd fds[2] = {{exit_signals::WakeFd(), POLLIN, 0}, {pidfd, POLLIN, 0}};
+    if (poll(fds, 2, pidfd >= 0 ? -1 : 100) > 0 && fds[0].revents != 0) exit_signals::Drain();
+  }
 }
 
 }  // namespace vor::host

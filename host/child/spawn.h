@@ -45,7 +45,11 @@ SpawnFailure FailureFor(int err);
 
 // The exit status, as ChildEnd has it, from a status waitpid gave.
 int ExitStatus(int waitStatus);
-// Waits for the child to end; its exit status.
+// Waits for the child to end; its exit status. A signal that ends VOR
+// (SIGTERM, SIGHUP, an interrupt VOR does not ignore) stops the child and
+// throws Interrupted.
 int Wait(pid_t pid);
+// Stops the child and throws Interrupted when such a signal has come.
+void StopIfInterrupted(pid_t pid);
 
 }  // namespace vor::host

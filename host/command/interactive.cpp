@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -92,7 +93,11 @@ bool ReadMore(std::string& pending, bool& interrupted, const sigset_t& waitMask)
 
 }  // namespace
 
-int RunInteractive() {
+int RunInteractive(const std::filesystem::path& toolDir) {
+  const char* path = std::getenv("PATH");
+  std::string tools = toolDir.string();
+  if (path && *path) tools += std::string(":") + path;
+  setenv("PATH", tools.c_str(), 1);
   // Ctrl-C at the prompt gives a fresh prompt; Ctrl-\ is ignored there.
   struct sigaction interrupt {}, ignore {};
   interrupt.sa_handler = OnInterrupt;

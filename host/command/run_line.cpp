@@ -11,6 +11,7 @@
 #include "host/command/command_line.h"
 #include "host/command/program_search.h"
 #include "host/dos/dos_drives.h"
+#include "host/dos/dos_file_ops.h"
 #include "host/dos/dos_resolve.h"
 
 namespace vor::command {
@@ -33,7 +34,10 @@ int OpenRedirection(const std::string& dosName, bool output, bool append) {
   }
   const host::ResolvedPath target = host::ResolveForCreate(drives, dosName);
   if (target.status != host::PathStatus::Ok || target.isDirectory) return -1;
-  return open(target.host.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
+  // The DOS layer's rule: a read-only file is not emptied, for root too.
+  int fd = -1;
+  host::OpenHostForWriting(target.host, append ? host::OpenHow::Append : host::OpenHow::Create, fd);
+  return fd;
 }
 
 bool Redirect(int fd, int stdFd) {

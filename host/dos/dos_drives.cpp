@@ -92,16 +92,43 @@ std::optional<DosPlace> CurrentPlace(const Drives& drives) {
   return PlaceOf(drives, buf);
 }
 
-std::string StartupRefusal(const Drives& drives) {
+namespace {
+
+// Why the current directory has no DOS form, with the directory named;
+// "" when it has one.
+std::string NoDosForm(const Drives& drives, std::string& cwd) {
   char buf[PATH_MAX];
-  std::string cwd = getcwd(buf, sizeof buf) ? buf : "the current directory";
+  if (!getcwd(buf, sizeof buf)) {
+    cwd = "the current directory";
+    return "vor: the current directory is gone (it was removed or moved away)";
+  }
+  cwd = buf;
   auto place = CurrentPlace(drives);
-  if (!place)
-    return "vor: " + cwd + " lies outside every DOS drive; set VOR_DRIVE_C to a directory above it";
+  if (!place) return "vor: " + cwd + " lies outside every DOS drive";
   if (place->path.size() > kMaxDosPath)
-    return "vor: " + cwd + " is too deep for DOS (" + place->Text() +
-           " is longer than 63 characters after \":\\\"); set VOR_DRIVE_C to a directory nearer to it";
+    return "vor: " + cwd + " is too deep for DOS (" + place->Text() + " is longer than 63 characters after \":\\\")";
   return "";
+}
+
+}  // namespace
+
+std::string StartupRefusal(const Drives& drives) {
+  const char* named = getenv("VOR_DRIVE_C");
+  if (named && *named && !drives.Find('C'))
+    return std::string("vor: VOR_DRIVE_C names ") + named + ", which is no directory; set it to an existing directory";
+  std::string cwd;
+  std::string why = NoDosForm(drives, cwd);
+  if (why.empty()) return why;
+  auto place = CurrentPlace(drives);
+  if (!place) return why + "; set VOR_DRIVE_C to a directory above it";
+  return why + "; set VOR_DRIVE_C to a directory nearer to it";
+}
+
+std::string LostDirectoryLine(const Drives& drives) {
+  std::string cwd;
+  std::string why = NoDosForm(drives, cwd);
+  if (why.empty()) return "vor: " + cwd + " could not be read as a DOS directory";
+  return why + ", so the run stops";
 }
 
 }  // namespace vor::host

@@ -56,8 +56,12 @@ std::optional<DosPlace> CurrentPlace(const Drives& drives);
 constexpr std::size_t kMaxDosPath = 63;
 
 // Empty when the host's current directory has a DOS form; otherwise the
-// one line the program prints before it exits with status 1 (it names
-// VOR_DRIVE_C as the remedy).
+// one line the program prints on standard error before it exits with
+// status 1: the cause (a VOR_DRIVE_C that names no directory, or the
+// directory itself) and the remedy.
 std::string StartupRefusal(const Drives& drives);
+// The one line for a current directory that has lost its DOS form since
+// start-up (removed, or its DOS path grown too long), naming it.
+std::string LostDirectoryLine(const Drives& drives);
 
 }  // namespace vor::host

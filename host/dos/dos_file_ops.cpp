@@ -100,23 +100,32 @@ Err OpenErrorCode(int err, bool creating) {
   }
 }
 
+Err OpenHostForWriting(const std::string& hostPath, OpenHow how, int& fd) {
+  fd = -1;
+  struct stat st;
+  bool exists = stat(hostPath.c_str(), &st) == 0;
+  if (exists && (S_ISDIR(st.st_mode) || ReadOnly(st))) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    return Err::PathFileAccessError;
+  }
+  int flags = O_CLOEXEC | O_WRONLY | O_CREAT | (how == OpenHow::Append ? O_APPEND : O_TRUNC);
+  fd = open(hostPath.c_str(), flags, 0666);
+  return fd < 0 ? OpenErrorCode(errno, !exists) : Err::None;
+}
+
 Err OpenDosFile(const Drives& drives, std::string_view dosPath, OpenHow how, OpenedFile& out) {
   bool creating = how != OpenHow::Read;
   ResolvedPath r = creating ? ResolveForCreate(drives, dosPath) : Resolve(drives, dosPath);
   if (Err e = ResolveError(r)) return e;
-  if (r.exists) {
+  int fd = -1;
+  if (creating) {
+    if (Err e = OpenHostForWriting(r.host, how, fd)) return e;
+  } else {
     struct stat st;
-    if (stat(r.host.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return Err::PathFileAccessError;
-      if (creating && ReadOnly(st)) return Err::PathFileAccessError;
-    }
+    if (stat(r.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Err::PathFileAccessError;
+    fd = open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return OpenErrorCode(errno, false);
   }
-  int flags = O_CLOEXEC;
-  if (how == OpenHow::Read) flags |= O_RDONLY;
-  if (how == OpenHow::Create) flags |= O_WRONLY | O_CREAT | O_TRUNC;
-  if (how == OpenHow::Append) flags |= O_WRONLY | O_CREAT | O_APPEND;
-  int fd = open(r.host.c_str(), flags, 0666);
-  if (fd < 0) return OpenErrorCode(errno, creating && !r.exists);
   out.fd = fd;
   out.host = r.host;
   return Err::None;
@@ -130,26 +139,37 @@ Err WriteAll(int fd, std::string_view bytes) {
   return Err::DiskFull;
 }
 
-Err DeleteDosFile(const Drives& drives, std::string_view dosPath) {
-  ResolvedPath r = Resolve(drives, dosPath);
-  if (r.status != PathStatus::Ok || r.hostName.empty()) return Err::FileNotFound;
+namespace {
+
+Err DeleteResolved(const ResolvedPath& r) {
+  if (!r.exists || r.status != PathStatus::Ok || r.hostName.empty()) return Err::FileNotFound;
   struct stat st;
   if (lstat(r.host.c_str(), &st) != 0) return Err::FileNotFound;
   if (S_ISDIR(st.st_mode) || ReadOnly(st)) return Err::PathFileAccessError;
   return unlink(r.host.c_str()) == 0 ? Err::None : UnlinkCode(errno);
 }
 
+}  // namespace
+
+Err DeleteDosFile(const Drives& drives, std::string_view dosPath) { return DeleteResolved(Resolve(drives, dosPath)); }
+
+Err DeleteWorkFile(const Drives& drives, std::string_view dosPath) {
+  return DeleteResolved(ResolveToMake(drives, dosPath));
+}
+
 Err DeleteDosPattern(const Drives& drives, std::string_view dosPattern) {
   ResolvedPattern p = ResolvePattern(drives, dosPattern);
   if (p.status != PathStatus::Ok) return Err::FileNotFound;
-  auto entries = ListDirectory(p.hostDir, false);
+  const std::string fcb = FcbForm(p.pattern);
+  auto entries =
+      ListDirectory(p.hostDir, false, [&](const DosName& n) { return FcbMatch(fcb, n.dos); }, FixedExtension(fcb));
   if (!entries) return Err::FileNotFound;
   int dfd = open(p.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return Err::FileNotFound;
   bool any = false;
   Err code = Err::None;
   for (const DosEntry& e : *entries) {
-    if ((e.attribute & attr::Directory) || !WildcardMatch(p.pattern, e.dos)) continue;
+    if (e.attribute & attr::Directory) continue;
     any = true;
     if (e.attribute & attr::ReadOnly) {
       code = Err::PathFileAccessError;
@@ -229,12 +249,16 @@ Err RenameDosFile(const Drives& drives, std::string_view from, std::string_view 
   }
 }
 
-std::optional<std::int64_t> DosFileSize(const Drives& drives, std::string_view dosPath) {
-  ResolvedPath r = Resolve(drives, dosPath);
-  if (r.status != PathStatus::Ok || !r.exists) return std::nullopt;
+Err MakeWorkFile(const Drives& drives, std::string_view dosPath) {
+  ResolvedPath r = ResolveToMake(drives, dosPath);
+  if (Err e = ResolveError(r)) return e;
   struct stat st;
-  if (stat(r.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return st.st_size;
+  if (r.exists && stat(r.host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    return Err::FileAlreadyExists;
+  int fd = -1;
+  if (Err e = OpenHostForWriting(r.host, OpenHow::Append, fd)) return e;
+  close(fd);
+  return Err::None;
 }
 
 }  // namespace vor::host

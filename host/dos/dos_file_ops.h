@@ -28,6 +28,12 @@ struct OpenedFile {
 };
 
 Err OpenDosFile(const Drives& drives, std::string_view dosPath, OpenHow how, OpenedFile& out);
+// Opens a file by its host path for writing, created when missing, else
+// emptied (Create) or appended to (Append), with the layer's read-only
+// rule: a read-only file or a directory is refused (errno EACCES or
+// EISDIR), for root too. For what takes host paths as well as DOS
+// paths: the interpreter's redirections, SCAN's report.
+Err OpenHostForWriting(const std::string& hostPath, OpenHow how, int& fd);
 // Writes all of `bytes`: DiskFull when the disk (or the file-size limit)
 // is full.
 Err WriteAll(int fd, std::string_view bytes);
@@ -35,6 +41,9 @@ Err WriteAll(int fd, std::string_view bytes);
 // missing name or path gives FileNotFound; a directory or a read-only
 // file PathFileAccessError.
 Err DeleteDosFile(const Drives& drives, std::string_view dosPath);
+// The same for a file MakeWorkFile made: never a mixed-case entry of the
+// same name, which is not the program's.
+Err DeleteWorkFile(const Drives& drives, std::string_view dosPath);
 // Deletes every file that matches a wildcard pattern, attribute mask 0
 // (no directories), one after another in DOS order. Nothing matched
 // (a missing path included) gives FileNotFound; a read-only file stops
@@ -48,8 +57,11 @@ Err MakeDosDir(const Drives& drives, std::string_view dosPath);
 // Renames a file, replacing `to` atomically when it exists (rename(2)).
 // A read-only target is not replaced (PathFileAccessError).
 Err RenameDosFile(const Drives& drives, std::string_view from, std::string_view to);
-// The size of an existing regular file (links followed).
-std::optional<std::int64_t> DosFileSize(const Drives& drives, std::string_view dosPath);
+// Makes the program's own empty work file (the null file) when missing,
+// and takes an empty one as it is; one that holds data (a link followed)
+// is not its own: FileAlreadyExists, and it is left alone. Looked up as
+// ResolveToMake does, so a large directory is not read for it.
+Err MakeWorkFile(const Drives& drives, std::string_view dosPath);
 
 // The numbered error for an errno of opening, creating or writing.
 Err OpenErrorCode(int err, bool creating);

@@ -3,14 +3,18 @@
 #include "host/dos/dos_listing.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <thread>
+#include <list>
+#include <mutex>
 #include <unordered_set>
 
 #include "host/dos/dos_names.h"
@@ -18,8 +22,6 @@
 namespace vor::host {
 
 namespace {
-
-constexpr std::size_t kParallelFrom = 4096;
 
 std::optional<std::vector<std::string>> HostNames(std::string_view hostDir) {
   DIR* dir = opendir(std::string(hostDir).c_str());
@@ -33,20 +35,38 @@ std::optional<std::vector<std::string>> HostNames(std::string_view hostDir) {
   return names;
 }
 
+// A DOS name of up to 12 bytes, padded with character 0, held big-endian
+// in two words: comparing the words is comparing the bytes.
 struct Key {
-  std::array<char, 12> name;  // the DOS name, padded with character 0
-  std::uint32_t index;        // into the host names
+  std::uint64_t high;   // bytes 0 to 7
+  std::uint32_t low;    // bytes 8 to 11
+  std::uint32_t index;  // into the host names
+  bool Before(const Key& o) const { return high != o.high ? high < o.high : low < o.low; }
 };
 
-Key MakeKey(const std::string& dos, std::uint32_t index) {
-  Key k{{}, index};
-  dos.copy(k.name.data(), std::min<std::size_t>(dos.size(), 12));
+Key MakeKey(std::string_view dos, std::uint32_t index) {
+  Key k{0, 0, index};
+  for (std::size_t i = 0; i < 12; ++i) {
+    std::uint64_t byte = i < dos.size() ? static_cast<unsigned char>(dos[i]) : 0;
+    if (i < 8)
+      k.high |= byte << (8 * (7 - i));
+    else
+      k.low |= static_cast<std::uint32_t>(byte) << (8 * (11 - i));
+  }
   return k;
 }
 
-bool SameKey(const Key& a, const Key& b) { return a.name == b.name; }
+bool SameKey(const Key& a, const Key& b) { return a.high == b.high && a.low == b.low; }
 
-std::string KeyText(const Key& k) { return std::string(k.name.data(), strnlen(k.name.data(), 12)); }
+std::string KeyText(const Key& k) {
+  std::string out;
+  for (int i = 0; i < 12; ++i) {
+    char c = static_cast<char>(i < 8 ? k.high >> (8 * (7 - i)) : k.low >> (8 * (11 - i)));
+    if (c == '\0') break;
+    out.push_back(c);
+  }
+  return out;
+}
 
 std::string Numbered(const std::string& alias, int n) {
   // alias is STEM~1 or STEM~1.EXT
@@ -75,24 +95,20 @@ DosEntry FromStat(std::string dos, std::string host, const struct stat& st) {
 
 }  // namespace
 
-std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir) {
-  auto hostNames = HostNames(hostDir);
-  if (!hostNames) return std::nullopt;
-  std::vector<std::string>& names = *hostNames;
-
+std::vector<DosName> DosNamesFrom(const std::vector<std::string>& names) {
   // Fixed-size keys sort fast; byte order of the keys is that of the names.
   std::vector<Key> plain, aliased;
   plain.reserve(names.size());
   for (std::uint32_t i = 0; i < names.size(); ++i) {
     if (IsPlainDosName(names[i]))
-      plain.push_back(MakeKey(ShortName(names[i]), i));
+      plain.push_back(MakeKey(UpperDos(names[i]), i));
     else
       aliased.push_back(MakeKey(HashedAlias(names[i]), i));
   }
   // Ties go to the first host name in byte order.
   auto byKeyThenHost = [&](const Key& a, const Key& b) {
-    int c = std::memcmp(a.name.data(), b.name.data(), a.name.size());
-    return c != 0 ? c < 0 : names[a.index] < names[b.index];
+    if (!SameKey(a, b)) return a.Before(b);
+    return names[a.index] < names[b.index];
   };
   std::sort(plain.begin(), plain.end(), byKeyThenHost);
   // Plain names first, so that no alias ever takes a name a host entry
@@ -107,9 +123,7 @@ std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir) {
   }
   std::sort(aliased.begin(), aliased.end(), byKeyThenHost);
   auto isKept = [&](const Key& k) {
-    return std::binary_search(kept.begin(), kept.end(), k, [](const Key& a, const Key& b) {
-      return std::memcmp(a.name.data(), b.name.data(), a.name.size()) < 0;
-    });
+    return std::binary_search(kept.begin(), kept.end(), k, [](const Key& a, const Key& b) { return a.Before(b); });
   };
   // A clash of hashes, which is rare, falls back to numbering.
   bool clash = false;
@@ -134,16 +148,168 @@ std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir) {
   out.reserve(names.size());
   std::size_t a = 0, b = 0;
   while (a < kept.size() || b < aliased.size()) {
-    bool takeKept = b == aliased.size() ||
-                    (a < kept.size() && std::memcmp(kept[a].name.data(), aliased[b].name.data(), 12) < 0);
+    bool takeKept = b == aliased.size() || (a < kept.size() && kept[a].Before(aliased[b]));
     const Key& k = takeKept ? kept[a++] : aliased[b++];
-    out.push_back({KeyText(k), std::move(names[k.index])});
+    out.push_back({KeyText(k), names[k.index]});
   }
   return out;
 }
 
+namespace {
+
+// What tells a directory's names changed: entries added, removed or
+// renamed move its modification and change times.
+struct DirStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{}, ctime{};
+  bool operator==(const DirStamp& o) const {
+    return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+           ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+std::optional<DirStamp> StampOf(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) return std::nullopt;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return std::nullopt;
+  }
+  return DirStamp{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+}
+
+std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// File times come from a clock that runs a tick behind (10 ms at most),
+// and some file systems keep whole seconds or two: a change this close to
+// a read may leave the times as they were, so such a read is not kept.
+bool SettledBefore(const DirStamp& s, const timespec& readAt) {
+  const bool wholeSeconds = s.mtime.tv_nsec == 0 && s.ctime.tv_nsec == 0;
+  const std::int64_t slack = wholeSeconds ? 2000000000 : 20000000;
+  return std::max(Nanoseconds(s.mtime), Nanoseconds(s.ctime)) + slack < Nanoseconds(readAt);
+}
+
+// What was learnt of a few directories (the current one and those above
+// it are enough), each good while its stamp stays.
+template <class T>
+class DirCache {
+ public:
+  std::shared_ptr<const T> Find(const std::string& dir, const DirStamp& stamp) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->dir != dir) continue;
+      if (!(it->stamp == stamp)) {
+        entries_.erase(it);
+        return nullptr;
+      }
+      entries_.splice(entries_.begin(), entries_, it);
+      return entries_.front().value;
+    }
+    return nullptr;
+  }
+  void Keep(const std::string& dir, const DirStamp& stamp, std::shared_ptr<const T> value) {
+    std::lock_guard<std::mutex> hold(lock_);
+    entries_.push_front({dir, stamp, std::move(value)});
+    if (entries_.size() > kSize) entries_.pop_back();
+  }
+
+ private:
+  static constexpr std::size_t kSize = 16;
+  struct Entry {
+    std::string dir;
+    DirStamp stamp;
+    std::shared_ptr<const T> value;
+  };
+  std::mutex lock_;
+  std::list<Entry> entries_;  // the most recently used first
+};
+
+DirCache<std::vector<std::string>>& HostNameCache() {
+  static DirCache<std::vector<std::string>> cache;
+  return cache;
+}
+
+DirCache<std::vector<DosName>>& DosNameCache() {
+  static DirCache<std::vector<DosName>> cache;
+  return cache;
+}
+
+}  // namespace
+
+HostNameList HostNamesOf(std::string_view hostDir) {
+  std::string dir(hostDir);
+  auto stamp = StampOf(dir);
+  if (!stamp) return nullptr;
+  if (HostNameList known = HostNameCache().Find(dir, *stamp)) return known;
+  timespec readAt{};
+  clock_gettime(CLOCK_REALTIME, &readAt);
+  auto names = HostNames(dir);
+  if (!names) return nullptr;
+  auto list = std::make_shared<const std::vector<std::string>>(std::move(*names));
+  if (SettledBefore(*stamp, readAt)) HostNameCache().Keep(dir, *stamp, list);
+  return list;
+}
+
+std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir) {
+  HostNameList names = HostNamesOf(hostDir);
+  if (!names) return std::nullopt;
+  return DosNamesFrom(*names);
+}
+
+DosNameList KnownDosNames(std::string_view hostDir) {
+  std::string dir(hostDir);
+  auto stamp = StampOf(dir);
+  return stamp ? DosNameCache().Find(dir, *stamp) : nullptr;
+}
+
+DosNameList CachedDosNames(std::string_view hostDir) {
+  std::string dir(hostDir);
+  auto stamp = StampOf(dir);
+  if (!stamp) return nullptr;
+  if (DosNameList known = DosNameCache().Find(dir, *stamp)) return known;
+  HostNameList names = HostNamesOf(dir);
+  if (!names) return nullptr;
+  auto list = std::make_shared<const std::vector<DosName>>(DosNamesFrom(*names));
+  // Kept when the names it came from were.
+  if (HostNameCache().Find(dir, *stamp) == names) DosNameCache().Keep(dir, *stamp, list);
+  return list;
+}
+
+std::optional<std::vector<DosName>> DosNamesWithExtension(std::string_view hostDir, std::string_view extension) {
+  if (DosNameList known = KnownDosNames(hostDir)) {
+    std::vector<DosName> out;
+    for (const DosName& n : *known)
+      if (DosExtension(n.host) == extension) out.push_back(n);
+    return out;
+  }
+  HostNameList names = HostNamesOf(hostDir);
+  if (!names) return std::nullopt;
+  // Every DOS name with this extension comes from these host names, and
+  // none of the others can clash with one: what they get here is what the
+  // whole directory gives them.
+  std::vector<std::string> some;
+  for (const std::string& n : *names)
+    if (DosExtension(n) == extension) some.push_back(n);
+  return DosNamesFrom(some);
+}
+
+bool HasEntry(std::string_view hostDir, std::string_view hostName) {
+  std::string path(hostDir);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += hostName;
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
 std::string DosNameIn(std::string_view hostDir, std::string_view hostName) {
-  if (auto names = DosNamesOf(hostDir))
+  if (IsPlainDosName(hostName)) {
+    // The upper-case spelling comes first in byte order, so it keeps the
+    // plain name whenever it is there.
+    std::string up = UpperDos(hostName);
+    if (up == hostName || !HasEntry(hostDir, up)) return up;
+  }
+  if (DosNameList names = CachedDosNames(hostDir))
     for (const DosName& n : *names)
       if (n.host == hostName) return n.dos;
   return ShortName(hostName);
@@ -173,41 +339,30 @@ std::optional<DosEntry> StatEntry(std::string_view hostDir, std::string_view hos
   return FromStat(DosNameIn(hostDir, hostName), std::string(hostName), st);
 }
 
-std::optional<std::vector<DosEntry>> ListDirectory(std::string_view hostDir, bool withDots) {
-  auto names = DosNamesOf(hostDir);
-  if (!names) return std::nullopt;
+std::optional<std::vector<DosEntry>> ListDirectory(std::string_view hostDir, bool withDots,
+                                                   const std::function<bool(const DosName&)>& keep,
+                                                   const std::optional<std::string>& extension) {
+  std::optional<std::vector<DosName>> some;
+  DosNameList all;
+  if (extension) some = DosNamesWithExtension(hostDir, *extension);
+  else all = CachedDosNames(hostDir);
+  if (!some && !all) return std::nullopt;
+  const std::vector<DosName>* names = some ? &*some : all.get();
   int dfd = open(std::string(hostDir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return std::nullopt;
   std::vector<DosEntry> out;
-  out.reserve(names->size() + 2);
   struct stat st;
   if (withDots) {
     for (const char* dot : {".", ".."})
-      if (fstatat(dfd, dot, &st, 0) == 0) out.push_back(FromStat(dot, dot, st));
+      if ((!keep || keep({dot, dot})) && fstatat(dfd, dot, &st, 0) == 0) out.push_back(FromStat(dot, dot, st));
   }
-  std::vector<struct stat> stats(names->size());
-  std::vector<char> present(names->size());
-  auto statRange = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i)
-      present[i] = fstatat(dfd, (*names)[i].host.c_str(), &stats[i], AT_SYMLINK_NOFOLLOW) == 0;
-  };
-  // One stat per entry is the whole cost of a large listing, and the
-  // host answers them in parallel; the result is the same.
-  std::size_t workers = names->size() < kParallelFrom ? 1 : std::min<std::size_t>(8, std::thread::hardware_concurrency());
-  if (workers <= 1) {
-    statRange(0, names->size());
-  } else {
-    std::vector<std::thread> pool;
-    std::size_t slice = (names->size() + workers - 1) / workers;
-    for (std::size_t from = 0; from < names->size(); from += slice)
-      pool.emplace_back(statRange, from, std::min(names->size(), from + slice));
-    for (std::thread& t : pool) t.join();
-  }
+  // Only the names asked for are stat'ed: in a large directory the stats
+  // are the whole cost. An entry gone since the names were read is simply
+  // not listed.
+  for (const DosName& n : *names)
+    if ((!keep || keep(n)) && fstatat(dfd, n.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      out.push_back(FromStat(n.dos, n.host, st));
   close(dfd);
-  for (std::size_t i = 0; i < names->size(); ++i) {
-    // An entry gone since the names were read is simply not listed.
-    if (present[i]) out.push_back(FromStat(std::move((*names)[i].dos), std::move((*names)[i].host), stats[i]));
-  }
   return out;
 }
 

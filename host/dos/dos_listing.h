@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +30,33 @@ struct DosName {
 // HashedAlias; a clash of aliases falls back to numbering ~2, ~3, ...
 // Nothing when the directory cannot be read.
 std::optional<std::vector<DosName>> DosNamesOf(std::string_view hostDir);
+// The same for a directory's host names as given.
+std::vector<DosName> DosNamesFrom(const std::vector<std::string>& hostNames);
+// Only the entries whose DOS name has this extension ("ZIP"; "" for
+// none), as DosNamesOf names them, without working out the others.
+std::optional<std::vector<DosName>> DosNamesWithExtension(std::string_view hostDir, std::string_view extension);
+
+using HostNameList = std::shared_ptr<const std::vector<std::string>>;
+// The host names of a directory (no "." and ".."), in no order, kept as
+// CachedDosNames keeps its names. Null when it cannot be read (errno).
+HostNameList HostNamesOf(std::string_view hostDir);
+
+using DosNameList = std::shared_ptr<const std::vector<DosName>>;
+// DosNamesOf, kept for the rest of the process and read again once the
+// directory's modification or change time moves. A directory changed
+// just before it was read is read anew each time, as its times may not
+// show a later change yet. Null when it cannot be read.
+DosNameList CachedDosNames(std::string_view hostDir);
+// The kept names of a directory when they are still its names; else null
+// (nothing is read).
+DosNameList KnownDosNames(std::string_view hostDir);
+// Whether a directory holds an entry of exactly this host name (a link
+// counts, whatever it points to). Needs search permission only.
+bool HasEntry(std::string_view hostDir, std::string_view hostName);
 // The DOS name of one entry of a directory; ShortName when not listed.
+// A plain name whose upper-case spelling is not beside it is that
+// spelling, found without reading the directory; aliases and case twins
+// come from CachedDosNames.
 std::string DosNameIn(std::string_view hostDir, std::string_view hostName);
 // The directories from `root` down to `hostPath`, a real path at or
 // below it, each by its host name and its DOS name in its parent.
@@ -47,9 +75,14 @@ struct DosEntry {
 // link (a link is a file): directory 10h, regular file or anything else
 // 20h, plus read-only 01h when its owner may not write it.
 std::optional<DosEntry> StatEntry(std::string_view hostDir, std::string_view hostName);
-// Every entry of a directory as DOS sees it, in DosNamesOf order, with "."
-// and ".." first when `withDots`. Nothing when it cannot be read.
-std::optional<std::vector<DosEntry>> ListDirectory(std::string_view hostDir, bool withDots);
+// The entries of a directory as DOS sees it, in DosNamesOf order, with "."
+// and ".." first when `withDots`: those `keep` accepts by name (all when
+// it is empty), each stat'ed only once accepted; with `extension`, only
+// names of that DOS extension are looked at. Nothing when the directory
+// cannot be read.
+std::optional<std::vector<DosEntry>> ListDirectory(std::string_view hostDir, bool withDots,
+                                                   const std::function<bool(const DosName&)>& keep = {},
+                                                   const std::optional<std::string>& extension = std::nullopt);
 
 // Local time as DOS stores it: time = hour<<11 | minute<<5 | seconds/2,
 // date = (year-1980)<<9 | month<<5 | day; clamped to 1980-2107.

@@ -4,6 +4,7 @@
 #include "host/dos/dos_names.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace vor::host {
 
@@ -49,27 +50,47 @@ bool IsPlainDosName(std::string_view name) {
   return true;
 }
 
-std::string HashedAlias(std::string_view hostName) {
+namespace {
+
+// An alias's part: upper case, blanks and dots dropped, other bytes a DOS
+// name cannot hold made "_", at most `width` characters.
+std::string AliasPart(std::string_view part, std::size_t width) {
+  std::string out;
+  for (char c : part) {
+    if (out.size() == width) break;
+    if (c == ' ' || c == '.') continue;
+    out += IsNameChar(c) ? UpperDos(c) : '_';
+  }
+  return out;
+}
+
+// The basis and extension an alias is made from: leading dots dropped,
+// split at the last dot.
+std::pair<std::string_view, std::string_view> AliasSplit(std::string_view hostName) {
   std::string_view s = hostName;
   while (!s.empty() && s.front() == '.') s.remove_prefix(1);
   std::size_t dot = s.rfind('.');
-  std::string_view base = s.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
-  auto clean = [](std::string_view part, std::size_t width) {
-    std::string out;
-    for (char c : part) {
-      if (out.size() == width) break;
-      if (c == ' ' || c == '.') continue;
-      out += IsNameChar(c) ? UpperDos(c) : '_';
-    }
-    return out;
-  };
-  std::string b = clean(base, 2);
+  return {s.substr(0, dot), dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1)};
+}
+
+}  // namespace
+
+std::string DosExtension(std::string_view hostName) {
+  if (IsPlainDosName(hostName)) {
+    std::size_t dot = hostName.find('.');
+    return dot == std::string_view::npos ? std::string() : UpperDos(hostName.substr(dot + 1));
+  }
+  return AliasPart(AliasSplit(hostName).second, 3);
+}
+
+std::string HashedAlias(std::string_view hostName) {
+  auto [base, ext] = AliasSplit(hostName);
+  std::string b = AliasPart(base, 2);
   if (b.empty()) b = "_";
   char hex[5];
   std::snprintf(hex, sizeof hex, "%04X", NameHash(hostName));
   std::string alias = b + hex + "~1";
-  std::string e = clean(ext, 3);
+  std::string e = AliasPart(ext, 3);
   if (!e.empty()) alias += "." + e;
   return alias;
 }
@@ -148,12 +169,22 @@ std::string FcbForm(std::string_view name) {
 
 bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-bool WildcardMatch(std::string_view pattern, std::string_view dosName) {
-  std::string p = FcbForm(DropTrailingBlanks(pattern));
+bool FcbMatch(std::string_view fcbPattern, std::string_view dosName) {
   std::string n = FcbForm(dosName);
   for (int i = 0; i < 11; ++i)
-    if (p[i] != '?' && p[i] != n[i]) return false;
+    if (fcbPattern[i] != '?' && fcbPattern[i] != n[i]) return false;
   return true;
+}
+
+std::optional<std::string> FixedExtension(std::string_view fcbPattern) {
+  std::string_view ext = fcbPattern.substr(8, 3);
+  if (ext.find('?') != std::string_view::npos) return std::nullopt;
+  while (!ext.empty() && ext.back() == ' ') ext.remove_suffix(1);
+  return std::string(ext);
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view dosName) {
+  return FcbMatch(FcbForm(DropTrailingBlanks(pattern)), dosName);
 }
 
 }  // namespace vor::host

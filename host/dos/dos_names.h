@@ -2,6 +2,7 @@
 // 8.3 names: which host names are DOS names already, the aliases of the
 // others, the cut DOS applies to longer names, and wildcard matching.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ std::string HashedAlias(std::string_view hostName);
 // is a valid 8.3 name, its HashedAlias otherwise. Inside a directory a
 // clash can change it (see DosNamesOf); nothing else does.
 std::string ShortName(std::string_view hostName);
+// The extension of a host name's DOS name, whichever it gets in its
+// directory (its plain name, its alias or a numbered one): "" for none.
+std::string DosExtension(std::string_view hostName);
 // A name cut as DOS cuts it, upper-cased: the basis to 8 characters and
 // the extension to 3 ("nullfile.proto" -> "NULLFILE.PRO"). Trailing blanks
 // are dropped first.
@@ -54,6 +58,11 @@ std::string FcbForm(std::string_view name);
 // character or none at the end; "*" alone matches names without an
 // extension, "*.*" matches all.
 bool WildcardMatch(std::string_view pattern, std::string_view dosName);
+// The same for a pattern already in its FcbForm (for walks over many names).
+bool FcbMatch(std::string_view fcbPattern, std::string_view dosName);
+// The one extension a pattern in FcbForm matches ("ZIP"; "" for none),
+// or nothing when its extension holds a "?".
+std::optional<std::string> FixedExtension(std::string_view fcbPattern);
 bool HasWildcard(std::string_view name);
 
 }  // namespace vor::host

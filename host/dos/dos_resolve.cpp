@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "host/dos/dos_drives.h"
 #include "host/dos/dos_listing.h"
@@ -73,8 +74,8 @@ std::string Join(const std::string& dir, const std::string& name) {
   return (dir == "/" ? "" : dir) + "/" + name;
 }
 
-// The entry a component names: its DOS name, its host name ignoring
-// case (an exact match first), or the name cut to 8.3.
+// The entry a component names, in a listing: its DOS name, its host
+// name ignoring case (an exact match first), or the name cut to 8.3.
 const DosName* Match(const std::vector<DosName>& names, std::string_view part) {
   auto byDos = [&](const std::string& dos) -> const DosName* {
     auto it = std::lower_bound(names.begin(), names.end(), dos,
@@ -91,6 +92,63 @@ const DosName* Match(const std::vector<DosName>& names, std::string_view part) {
   if (caseless) return caseless;
   std::string cut = CutTo83(part);
   return cut != up ? byDos(cut) : nullptr;
+}
+
+std::string LowerDos(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
+// The host names of a directory equal to `part` ignoring case.
+std::optional<std::vector<std::string>> CaselessMatches(const std::string& dir, std::string_view part) {
+  HostNameList names = HostNamesOf(dir);
+  if (!names) return std::nullopt;
+  std::vector<std::string> found;
+  for (const std::string& n : *names)
+    if (SameIgnoringCase(n, part)) found.push_back(n);
+  return found;
+}
+
+// The entry a component names in a host directory, as Match would find
+// it in the whole listing. A name with "~" may be an alias and needs the
+// listing. Any other name is looked for under its upper-case, its own
+// and its lower-case spelling, which needs search permission only; the
+// directory is read only when none of them is there, for a spelling in
+// mixed case. (A mixed-case twin of a lower-case name found this way is
+// not looked for.) `ownNew` skips that read for a plain name: see
+// ResolveToMake. `err` is the errno of a directory that had to be read and
+// could not be.
+std::optional<DosName> LookUp(const std::string& dir, std::string_view part, int& err, bool ownNew = false) {
+  if (part.find('~') != std::string_view::npos) {
+    DosNameList names = CachedDosNames(dir);
+    if (!names) {
+      err = errno;
+      return std::nullopt;
+    }
+    if (const DosName* n = Match(*names, part)) return *n;
+    return std::nullopt;
+  }
+  const std::string up = UpperDos(part);
+  auto named = [&](const std::string& host) -> DosName {
+    return {IsPlainDosName(host) ? up : DosNameIn(dir, host), host};
+  };
+  for (const std::string& spelling : {up, std::string(part), LowerDos(part)})
+    if (HasEntry(dir, spelling)) return named(spelling);
+  if (ownNew && CutTo83(part) == up) return std::nullopt;
+  auto caseless = CaselessMatches(dir, part);
+  if (!caseless) {
+    err = errno;
+    return std::nullopt;
+  }
+  if (!caseless->empty()) {
+    std::sort(caseless->begin(), caseless->end());
+    return named(caseless->front());
+  }
+  std::string cut = CutTo83(part);
+  if (cut != up) return LookUp(dir, cut, err);
+  return std::nullopt;
 }
 
 bool IsDir(const std::string& path) {
@@ -131,12 +189,7 @@ PathStatus WalkDirs(const Parsed& p, std::size_t count, Walk& w) {
     }
     if (part.empty()) return PathStatus::PathNotFound;
     std::string dir = w.HostPath();
-    auto names = DosNamesOf(dir);
-    if (!names) {
-      w.err = errno;
-      return PathStatus::PathNotFound;
-    }
-    const DosName* n = Match(*names, part);
+    auto n = LookUp(dir, part, w.err);
     if (!n || !IsDir(Join(dir, n->host))) return PathStatus::PathNotFound;
     w.host.push_back(n->host);
     w.dos.push_back(n->dos);
@@ -144,7 +197,7 @@ PathStatus WalkDirs(const Parsed& p, std::size_t count, Walk& w) {
   return PathStatus::Ok;
 }
 
-ResolvedPath ResolveImpl(const Drives& drives, std::string_view dosPath, bool forCreate) {
+ResolvedPath ResolveImpl(const Drives& drives, std::string_view dosPath, bool forCreate, bool ownNew = false) {
   ResolvedPath r;
   if (DropTrailingBlanks(dosPath).empty()) {
     r.status = PathStatus::BadName;
@@ -181,15 +234,16 @@ ResolvedPath ResolveImpl(const Drives& drives, std::string_view dosPath, bool fo
     return r;
   }
   r.hostDir = w.HostPath();
-  auto names = DosNamesOf(r.hostDir);
-  if (!names) {
-    r.hostErrno = errno;
+  int err = 0;
+  auto n = LookUp(r.hostDir, last, err, ownNew);
+  if (!n && err) {
+    r.hostErrno = err;
     r.status = PathStatus::PathNotFound;
     return r;
   }
   std::string prefix = w.DosText();
   if (prefix.back() != '\\') prefix += '\\';
-  if (const DosName* n = Match(*names, last)) {
+  if (n) {
     r.exists = true;
     r.hostName = n->host;
     r.name = n->dos;
@@ -219,6 +273,10 @@ ResolvedPath Resolve(const Drives& drives, std::string_view dosPath) { return Re
 
 ResolvedPath ResolveForCreate(const Drives& drives, std::string_view dosPath) {
   return ResolveImpl(drives, dosPath, true);
+}
+
+ResolvedPath ResolveToMake(const Drives& drives, std::string_view dosPath) {
+  return ResolveImpl(drives, dosPath, true, true);
 }
 
 ResolvedPattern ResolvePattern(const Drives& drives, std::string_view dosPath) {

@@ -42,6 +42,12 @@ ResolvedPath Resolve(const Drives& drives, std::string_view dosPath);
 // The same, but a missing last component is a new entry (exists false)
 // named by its upper-case 8.3 form; BadName when DOS would refuse it.
 ResolvedPath ResolveForCreate(const Drives& drives, std::string_view dosPath);
+// ResolveForCreate for an entry the caller makes for its own work when it
+// is missing (a tool's work directory): a plain name is looked for under
+// its upper- and lower-case spellings only, so that no directory is read
+// for a mixed-case twin. Such a twin is not the caller's and is left as it
+// was. Never for a name that must find the user's own entry.
+ResolvedPath ResolveToMake(const Drives& drives, std::string_view dosPath);
 
 struct ResolvedPattern {
   PathStatus status = PathStatus::Ok;  // Ok or PathNotFound

@@ -1,6 +1,9 @@
 #include "host/dos/host_file.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +28,59 @@ std::optional<FileId> FileIdOf(const Drives& drives, std::string_view dosPath) {
 
 HostFile::~HostFile() {
   if (fd_ >= 0) ::close(fd_);
+  Discard();
+}
+
+void HostFile::Discard() {
+  if (!newPath_.empty()) ::unlink(newPath_.c_str());
+  newPath_.clear();
+  target_.clear();
+}
+
+Err HostFile::OpenReplacing(const Drives& drives, std::string_view dosPath) {
+  if (fd_ >= 0) return Err::FileAlreadyOpen;
+  ResolvedPath r = ResolveForCreate(drives, dosPath);
+  if (r.status != PathStatus::Ok) return r.status == PathStatus::BadName ? Err::BadFileNameOrNumber : Err::PathNotFound;
+  std::string target = r.host;
+  struct stat old {};
+  bool hadOld = false;
+  if (r.exists) {
+    char real[PATH_MAX];
+    if (realpath(r.host.c_str(), real)) {
+      target = real;
+    } else {
+      // A dangling link: what it points to is made.
+      char link[PATH_MAX];
+      ssize_t n = readlink(r.host.c_str(), link, sizeof link - 1);
+      if (n > 0) {
+        link[n] = '\0';
+        target = link[0] == '/' ? std::string(link) : r.hostDir + "/" + link;
+      }
+    }
+    if (stat(target.c_str(), &old) == 0) {
+      if (S_ISDIR(old.st_mode) || !(old.st_mode & S_IWUSR)) return Err::PathFileAccessError;
+      hadOld = true;
+    }
+  }
+  std::size_t slash = target.rfind('/');
+  std::string name = target.substr(slash + 1);
+  std::string stem = name.substr(0, name.rfind('.') == 0 ? name.size() : name.rfind('.'));
+  std::string newPath = target.substr(0, slash + 1) + stem + ".$$$";
+  struct stat st;
+  if (lstat(newPath.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)))
+    return Err::PathFileAccessError;
+  int fd = ::open(newPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return OpenErrorCode(errno, true);
+  if (hadOld) {
+    // Another owner is kept only where the host allows it (root).
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)fchmod(fd, old.st_mode & 07777);
+  }
+  fd_ = fd;
+  newPath_ = newPath;
+  target_ = target;
+  if (fstat(fd_, &st) == 0) id_ = IdOf(st);
+  return Err::None;
 }
 
 Err HostFile::Open(const Drives& drives, std::string_view dosPath, OpenHow how) {
@@ -54,7 +110,19 @@ Err HostFile::Close() {
   int fd = fd_;
   fd_ = -1;
   id_ = FileId{};
-  if (::close(fd) != 0 && errno != EINTR) return errno == EIO ? Err::DeviceIOError : Err::DiskFull;
+  if (::close(fd) != 0 && errno != EINTR) {
+    Discard();
+    return errno == EIO ? Err::DeviceIOError : Err::DiskFull;
+  }
+  if (!newPath_.empty()) {
+    if (::rename(newPath_.c_str(), target_.c_str()) != 0) {
+      Err e = errno == ENOSPC || errno == EDQUOT ? Err::DiskFull : Err::PathFileAccessError;
+      Discard();
+      return e;
+    }
+    newPath_.clear();
+    target_.clear();
+  }
   return Err::None;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/dos/dos_file_ops.h"
@@ -33,6 +34,12 @@ class HostFile {
 
   // Opens as OpenDosFile does.
   Err Open(const Drives& drives, std::string_view dosPath, OpenHow how);
+  // Opens a new file that takes the place of what the DOS path names
+  // (links followed) when it is closed without error: it is written beside
+  // that file, under its name with the extension $$$, with its mode and
+  // owner, and renamed over it. A link on the way stays a link. Closed in
+  // error, or never closed, the new file goes and the old one stays.
+  Err OpenReplacing(const Drives& drives, std::string_view dosPath);
   // Up to `size` bytes; `got` is 0 at the end of the file.
   Err Read(char* into, std::size_t size, std::size_t& got);
   Err Write(std::string_view bytes);
@@ -44,8 +51,12 @@ class HostFile {
   const FileId& Id() const { return id_; }
 
  private:
+  void Discard();
+
   int fd_ = -1;
   FileId id_;
+  std::string newPath_;  // a replacing file: where it is written
+  std::string target_;   // and what it replaces
 };
 
 }  // namespace vor::host

@@ -72,6 +72,14 @@ bool AttributeMatches(std::uint8_t attribute, std::uint16_t mask) {
   return (attribute & 0x1E & ~mask) == 0;
 }
 
+// The search for "*.ZIP" is the archive search: it lists archives only,
+// and an alias cut from a longer extension ("real.zip~") is not one.
+bool IsArchiveSearch(std::string_view pattern) { return FcbForm(pattern) == "????????ZIP"; }
+
+bool IsArchiveName(std::string_view host) {
+  return host.size() >= 4 && UpperDos(host.substr(host.size() - 4)) == ".ZIP";
+}
+
 // Writes the entry behind the reserved bytes of the transfer area.
 void FillFound(char* dta, const DosEntry& e) {
   dta[21] = char(e.attribute);
@@ -112,16 +120,20 @@ void FindFirst(Machine& m, CpuRegs& r) {
         if (AttributeMatches(e->attribute, r.cx)) s.entries.push_back(std::move(*e));
       }
   } else {
-    auto list = ListDirectory(p.hostDir, !p.place.path.empty());
+    const std::string fcb = FcbForm(p.pattern);
+    const bool archives = IsArchiveSearch(p.pattern);
+    auto list = ListDirectory(
+        p.hostDir, !p.place.path.empty(),
+        [&](const DosName& n) { return FcbMatch(fcb, n.dos) && (!archives || IsArchiveName(n.host)); },
+        FixedExtension(fcb));
     if (!list) return Fail(r, DosError::PathNotFound);
     for (DosEntry& e : *list)
-      if (AttributeMatches(e.attribute, r.cx) && WildcardMatch(p.pattern, e.dos)) s.entries.push_back(std::move(e));
+      if (AttributeMatches(e.attribute, r.cx)) s.entries.push_back(std::move(e));
   }
   if (s.entries.empty()) return Fail(r, DosError::FileNotFound);
 
-  while (m.searches.size() >= kMaxSearches) m.searches.erase(m.searches.begin());
   std::uint32_t id = m.nextId++;
-  if (m.nextId == 0) m.nextId = 1;
+  while (m.nextId == 0 || m.searches.count(m.nextId)) ++m.nextId;
   m.searches.emplace(id, std::move(s));
   dta[0] = char(p.place.drive - 'A' + 1);
   std::string fcb = FcbForm(p.pattern);
@@ -212,6 +224,11 @@ void UnbindText(std::uint16_t seg) {
   Machine& m = M();
   if (seg > 0 && seg < m.texts.size()) m.texts[seg] = nullptr;
   while (m.texts.size() > 1 && !m.texts.back()) m.texts.pop_back();
+}
+
+void EndSearch(std::string_view transferArea) {
+  if (transferArea.size() < 17) return;
+  M().searches.erase(Get32(transferArea.data() + 13));
 }
 
 std::size_t LiveSearches() { return M().searches.size(); }

@@ -13,9 +13,13 @@
 // form, the attribute mask, the id of a snapshot of the directory taken
 // at find first, and the index of the next entry. Later changes to the
 // directory do not disturb a search under way, and searches never meet.
+// A search for "*.ZIP" is the archive search: it lists only entries whose
+// host name ends in ".zip", in any case. Only the entries whose names
+// match are stat'ed.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vor::host {
 
@@ -47,9 +51,10 @@ std::uint16_t& SegmentEs();
 std::uint16_t BindText(std::string& text);
 void UnbindText(std::uint16_t segment);
 
-// How many snapshots of searches are kept at most: a search abandoned
-// before its end keeps one until this many newer searches have begun.
-constexpr std::size_t kMaxSearches = 4096;
+// Ends the search whose state a transfer area holds and frees its
+// snapshot, for a caller that stops before the end. A search is never
+// dropped otherwise while it can go on.
+void EndSearch(std::string_view transferArea);
 // Searches under way (for tests).
 std::size_t LiveSearches();
 

@@ -15,7 +15,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
+#include "host/exit/exit_cleanup.h"
 #include "host/scan_daemon/clamd_socket.h"
 #include "host/scan_daemon/daemon_choice.h"
 #include "host/scan_daemon/scan_limits.h"
@@ -216,6 +218,14 @@ std::unique_ptr<RunDaemon> RunDaemon::Start(const RunDaemonOptions& options, std
   d->handle_.directory_owned = true;
   d->handle_.stop_wait_ms = options.stop_wait_ms;
   d->directory_ = d->handle_.directory;
+  // The directory, and soon the daemon, must not outlive VOR, whichever
+  // way it ends. Stop() ends and reaps the process itself.
+  RunDaemon* self = d.get();
+  exit_cleanup::Helper helper;
+  helper.stop = [self] { self->Stop(); };
+  helper.lastResort = [](void* h) noexcept { StopRunDaemonSignalSafe(*static_cast<RunDaemonHandle*>(h)); };
+  helper.lastResortArg = &self->handle_;
+  d->exitToken_ = exit_cleanup::AddHelper(std::move(helper));
   const std::string& dir = d->directory_;
 
   auto not_started = [&](const std::string& why) {
@@ -285,6 +295,7 @@ void RunDaemon::Stop() {
   const char* announced = std::getenv(kRunDaemonVariable);
   if (announced && directory_ == announced) unsetenv(kRunDaemonVariable);
   StopRunDaemonSignalSafe(handle_);
+  if (exitToken_ != 0) exit_cleanup::RemoveHelper(std::exchange(exitToken_, 0));
 }
 
 }  // namespace vor::host

@@ -11,6 +11,8 @@
 // directory, removed when it stops.
 //
 // A run starts one only when DaemonAheadOfTheRun() finds no other daemon.
+// From its start to its stop it is one of the helpers that every end of
+// VOR clears away (host/exit), a signal's included.
 
 #include <sys/types.h>
 
@@ -86,6 +88,7 @@ class RunDaemon {
   std::string directory_;
   bool spawned_ = false;
   RunDaemonHandle handle_;
+  int exitToken_ = 0;  // its place among the helpers the end clears away
 };
 
 }  // namespace vor::host

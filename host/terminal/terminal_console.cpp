@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "host/exit/exit_signals.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/terminal_signals.h"
@@ -71,6 +72,13 @@ std::string Expanded(const std::string& cap) {
   });
   sink = nullptr;
   return out;
+}
+
+// Column 1 of the row below the frame (or below the terminal's last row,
+// when it is smaller than the frame), where the shell goes on.
+std::string BelowTheFrame(int lines) {
+  const int last = std::min(lines, static_cast<int>(kRows)) - 1;
+  return Expanded(tiparm(cursor_address, std::max(last, 0), 0)) + "\r\n";
 }
 
 bool SizeOf(int& rows, int& cols) {
@@ -177,6 +185,7 @@ TerminalConsole::TerminalConsole() {
   Start();
   sig::SetRestoreBytes(Expanded(Cap("sgr0")) + Expanded(Cap("op")) +
                        Expanded(Cap("cnorm")) + Expanded(Cap("rmkx")));
+  sig::SetBelowBytes(BelowTheFrame(LINES));
   sig::SetOwned(true);
   int rows = LINES, cols = COLS;
   tooSmall_ = rows < kRows || cols < kCols;
@@ -239,17 +248,14 @@ void TerminalConsole::GiveBack(bool nextLine) {
   // With VOR's own pair 0 ncurses would blank the bottom row on leaving.
   if (depth_ != ColourDepth::None) use_default_colors();
   endwin();
-  if (haveShown_ && !tooSmall_) {
+  if (nextLine) {
+    WriteOut(BelowTheFrame(LINES));
+  } else if (haveShown_ && !tooSmall_) {
+    // A child goes on where VOR's cursor was.
     const int row = std::clamp(shown_.row, 1, kRows) - 1;
-    const int col = nextLine ? 0 : std::clamp(shown_.col, 1, kCols) - 1;
-    std::string move = Expanded(tiparm(cursor_address, row, col));
-    if (nextLine) move += "\r\n";
-    WriteOut(move);
+    const int col = std::clamp(shown_.col, 1, kCols) - 1;
+    WriteOut(Expanded(tiparm(cursor_address, row, col)));
   }
-}
-
-void TerminalConsole::SetSignalCleanupFile(const std::string& hostPath) {
-  sig::SetCleanupFile(hostPath);
 }
 
 void TerminalConsole::Pump() {
@@ -301,18 +307,21 @@ std::uint64_t TerminalConsole::Ticks() {
 
 void TerminalConsole::WaitForInput(std::uint64_t untilTick) {
   HandleSignals();
+  exit_signals::ThrowIfPending();
   Pump();
   const std::uint64_t before = pressed_;
+  // A tick past what the clock can count in centuries is no deadline.
+  const double untilNs = std::ceil(static_cast<double>(untilTick) / kTicksPerSecond * 1e9);
+  const bool limited = untilTick != kNoDeadline && untilNs < 4e18;
   const auto deadline =
-      start_ + std::chrono::nanoseconds(static_cast<std::int64_t>(
-                   std::ceil(static_cast<double>(untilTick) / kTicksPerSecond * 1e9)));
+      start_ + std::chrono::nanoseconds(limited ? static_cast<std::int64_t>(untilNs) : 0);
   for (;;) {
     timespec timeout{};
     timespec* wait = nullptr;
     const auto now = std::chrono::steady_clock::now();
-    if (untilTick != kNoDeadline && deadline <= now) return;
+    if (limited && deadline <= now) return;
     // An escape sequence still open ends at its delay: wake for it.
-    auto wake = untilTick != kNoDeadline ? std::optional(deadline) : std::nullopt;
+    auto wake = limited ? std::optional(deadline) : std::nullopt;
     if (const auto open = decoder_->Deadline(); open && open_ && !suspended_)
       wake = wake ? std::min(*wake, *open) : *open;
     if (wake) {
@@ -336,6 +345,7 @@ void TerminalConsole::WaitForInput(std::uint64_t untilTick) {
     }
     if (fds[0].revents != 0) {
       HandleSignals();
+      exit_signals::ThrowIfPending();
       return;
     }
     if (n == 2 && fds[1].revents != 0) {
@@ -424,6 +434,7 @@ void TerminalConsole::HandleSignals() {
 void TerminalConsole::Redraw() {
   int rows = LINES, cols = COLS;
   if (SizeOf(rows, cols) && (rows != LINES || cols != COLS)) resizeterm(rows, cols);
+  sig::SetBelowBytes(BelowTheFrame(LINES));
   tooSmall_ = LINES < kRows || COLS < kCols;
   werase(stdscr);
   clearok(curscr, TRUE);

@@ -3,8 +3,9 @@
 // ncursesw on the terminal's normal screen (never the alternate one, so
 // VOR's last screen stays visible after it ends), keys as PC key texts,
 // the bell, tones and the PC timer. The terminal is handed back as it was
-// found at the end, before a child takes it, and on SIGTERM, SIGHUP,
-// SIGINT and SIGQUIT.
+// found at the end and before a child takes it. SIGTERM, SIGHUP, SIGINT
+// and SIGQUIT make WaitForInput throw Interrupted (host/exit), so that the
+// run unwinds to the entry point, which closes the console.
 
 #include <array>
 #include <chrono>
@@ -25,7 +26,8 @@ class TerminalConsole : public Console {
   // Takes over the terminal on stdin and stdout; throws
   // std::runtime_error, with one line for the user, when they are not a
   // terminal, when the terminal cannot address the cursor, clear the
-  // screen or tell its size, or when ncurses cannot start. Only one may exist at a time (it owns the process's signals).
+  // screen or tell its size, or when ncurses cannot start. Only one may
+  // exist at a time (it owns the process's signals).
   TerminalConsole();
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
@@ -42,14 +44,9 @@ class TerminalConsole : public Console {
   void Resume(const ScreenModel& model) override;
 
   // Hands the terminal back now (idempotent; the destructor calls it), for
-  // a fatal report that must appear on the shell's screen. The cursor is
-  // left at the start of the row below VOR's cursor.
+  // a report that must appear on the shell's screen. The cursor is left
+  // at column 1 of the row below the frame's last row.
   void Close();
-
-  // The file that a run killed by a signal must not leave behind (the null
-  // file). The path is copied into storage the signal handler can use;
-  // the empty text forgets it.
-  void SetSignalCleanupFile(const std::string& hostPath);
 
   // What the terminal could do, for tests and reports.
   bool Utf8() const { return utf8_; }

@@ -1,6 +1,5 @@
 #include "host/terminal/terminal_signals.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,28 +9,28 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/exit/exit_signals.h"
 #include "host/write_fully.h"
 
 namespace vor::host::terminal_signals {
 namespace {
 
-constexpr std::array kFatal{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr std::array kAll{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGWINCH, SIGCONT};
+// The signals that end VOR are the exit module's; these are held off
+// with them, so that neither handler meets the other's half-done work.
+constexpr std::array kAll{SIGTSTP, SIGWINCH, SIGCONT};
+constexpr std::array kEnding{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGALRM};
 
-int g_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_owned = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
 termios g_asFound{};
 char g_restore[512];
 volatile size_t g_restoreLen = 0;
-char g_cleanup[4096];
+char g_below[64];
+volatile size_t g_belowLen = 0;
 struct sigaction g_previous[kAll.size()];
 
-void Wake() {
-  const char b = 1;
-  [[maybe_unused]] ssize_t w = write(g_pipe[1], &b, 1);
-}
+void Wake() { exit_signals::Wake(); }
 
 // The terminal as found, the cursor at the start of the next row, where
 // the shell's words go on below VOR's screen.
@@ -42,20 +41,13 @@ void HandBack() {
   tcsetattr(STDIN_FILENO, TCSADRAIN, &g_asFound);
 }
 
-void RaiseDefault(int sig) {
-  signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-}
-
-void OnFatal(int sig) {
-  HandBack();
-  if (g_cleanup[0] != '\0') unlink(g_cleanup);
-  RaiseDefault(sig);
-  _exit(128 + sig);
+// The same for the end, with the cursor below the frame's last row.
+void HandBackAtEnd() {
+  if (!g_owned) return;
+  g_owned = 0;
+  WriteFully(STDOUT_FILENO, std::string_view(g_restore, g_restoreLen));
+  WriteFully(STDOUT_FILENO, std::string_view(g_below, g_belowLen));
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_asFound);
 }
 
 void Catch(int sig, void (*fn)(int), struct sigaction* old) {
@@ -63,6 +55,7 @@ void Catch(int sig, void (*fn)(int), struct sigaction* old) {
   sa.sa_handler = fn;
   sigemptyset(&sa.sa_mask);
   for (int s : kAll) sigaddset(&sa.sa_mask, s);
+  for (int s : kEnding) sigaddset(&sa.sa_mask, s);
   sa.sa_flags = SA_RESTART;
   sigaction(sig, &sa, old);
 }
@@ -70,7 +63,7 @@ void Catch(int sig, void (*fn)(int), struct sigaction* old) {
 void OnStop(int sig) {
   const int saved = errno;
   HandBack();
-  RaiseDefault(sig);  // stops here until continued
+  exit_signals::RaiseDefault(sig);  // stops here until continued
   Catch(SIGTSTP, OnStop, nullptr);
   // In an orphaned process group the kernel drops the stop and no SIGCONT
   // follows; either way VOR must take the terminal back.
@@ -93,6 +86,7 @@ void Quietly(Fn fn) {
   sigset_t set, old;
   sigemptyset(&set);
   for (int s : kAll) sigaddset(&set, s);
+  for (int s : kEnding) sigaddset(&set, s);
   sigprocmask(SIG_BLOCK, &set, &old);
   fn();
   sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -101,23 +95,23 @@ void Quietly(Fn fn) {
 }  // namespace
 
 void Install(const termios& asFound) {
-  if (g_pipe[0] < 0 && pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
-    throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  // The ending signals too, where the entry point has not caught them yet.
+  if (exit_signals::WakeFd() < 0) exit_signals::Install();
   Quietly([&] {
     g_asFound = asFound;
     g_owned = 0;
     g_restoreLen = 0;
-    g_cleanup[0] = '\0';
+    g_belowLen = 0;
     for (size_t i = 0; i < kAll.size(); ++i) {
       const int s = kAll[i];
-      bool fatal = false;
-      for (int f : kFatal) fatal |= f == s;
-      Catch(s, fatal ? OnFatal : s == SIGTSTP ? OnStop : OnNote, &g_previous[i]);
+      Catch(s, s == SIGTSTP ? OnStop : OnNote, &g_previous[i]);
     }
   });
+  exit_signals::SetHandBack(HandBackAtEnd);
 }
 
 void Uninstall() {
+  exit_signals::SetHandBack(nullptr);
   Quietly([&] {
     g_owned = 0;
     for (size_t i = 0; i < kAll.size(); ++i) sigaction(kAll[i], &g_previous[i], nullptr);
@@ -134,23 +128,18 @@ void SetRestoreBytes(std::string_view bytes) {
 
 void SetOwned(bool owned) { g_owned = owned ? 1 : 0; }
 
-void SetCleanupFile(const std::string& path) {
+void SetBelowBytes(std::string_view bytes) {
   Quietly([&] {
-    // A path that does not fit is not kept: half of it could name another file.
-    if (path.size() < sizeof g_cleanup) {
-      std::memcpy(g_cleanup, path.c_str(), path.size() + 1);
-    } else {
-      g_cleanup[0] = '\0';
-    }
+    const size_t n = std::min(bytes.size(), sizeof g_below);
+    std::memcpy(g_below, bytes.data(), n);
+    g_belowLen = n;
   });
 }
 
-int WakeFd() { return g_pipe[0]; }
+int WakeFd() { return exit_signals::WakeFd(); }
 
 Noted Take() {
-  char buf[64];
-  while (read(g_pipe[0], buf, sizeof buf) > 0) {
-  }
+  exit_signals::Drain();
   Noted n;
   Quietly([&] {
     n.resized = g_resized;

@@ -37,17 +37,19 @@ TEST(LoadSettings, ReadsEveryShapeOfAGoodFileWithoutTheTrap) {
       {"unquoted", "Yes,COMMENT.TXT,Yes,No\r\nNo,No,Yes,Yes\r\n\r\n"},
       {"no line end at the end", kWritten.substr(0, kWritten.size() - 2)},
       {"10 MB after the ninth value", kWritten + std::string(10 << 20, '\x1A')},
+      {"LF line ends", "\"Yes\",\"COMMENT.TXT\",\"Yes\",\"No\"\n\"No\",\"No\",\"Yes\",\"Yes\"\n\"\"\n"},
+      {"unquoted, LF line ends", "Yes,COMMENT.TXT,Yes,No\nNo,No,Yes,Yes\n\n"},
   };
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
     VorRig rig{Handlers::Real};
     rig.dir.Write("VOR.CFG", bytes);
-    rig.dir.Write("VOR.PRO", "an old null file");
+    rig.dir.Write("VOR.PRO", "");  // an earlier run's leftover
     LoadSettings(rig.vor);
     EXPECT_EQ(Bytes(rig.settings()), kWritten);
     EXPECT_TRUE(rig.trapCodes.empty());
     EXPECT_EQ(rig.vor.state.NullFile, "VOR.PRO");
-    EXPECT_EQ(rig.dir.Read("VOR.PRO"), "");  // the default is emptied
+    EXPECT_EQ(rig.dir.Read("VOR.PRO"), "");
     EXPECT_EQ(rig.trap.Armed(), Handler::ConfigMissingTrap);
     EXPECT_FALSE(rig.files.IsOpen(1));
   }
@@ -181,6 +183,18 @@ TEST(LoadSettings, AnAlternateNullFileThatHoldsDataIsNeitherEmptiedNorTaken) {
   EXPECT_EQ(rig.vor.state.NullFile, "VOR.PRO");
   EXPECT_TRUE(fs::exists(rig.dir.path() / "VOR.PRO"));
   EXPECT_EQ(rig.settings().AltNullFile, "KEEP.TXT");  // left as it was
+}
+
+TEST(LoadSettings, AVorProThatHoldsDataIsNeitherEmptiedNorTaken) {
+  VorRig rig{Handlers::Real};
+  rig.dir.Write("VOR.CFG", kWritten);
+  rig.dir.Write("VOR.PRO", "the user's own");
+  rig.console.TypeText("-NNYNother.pro\rYN-");  // the menu chooses another name
+  LoadSettings(rig.vor);
+  EXPECT_EQ(rig.trapCodes, std::vector<int>{58});
+  EXPECT_EQ(rig.dir.Read("VOR.PRO"), "the user's own");
+  EXPECT_EQ(rig.vor.state.NullFile, "OTHER.PRO");
+  EXPECT_TRUE(fs::exists(rig.dir.path() / "OTHER.PRO"));
 }
 
 TEST(LoadSettings, TheRetriedNullFileIsTheAlternateNameAsTheMenuLeftIt) {

@@ -33,6 +33,34 @@ TEST(SaveSettings, ReplacesTheOldFileWholeAndLeavesNothingBeside) {
   EXPECT_EQ(names, std::vector<std::string>{"VOR.CFG"});
 }
 
+TEST(SaveSettings, ALinkedFileIsReplacedWhereItLiesAndKeepsItsModeAndOwner) {
+  VorRig rig{Handlers::Real};
+  fs::path elsewhere = rig.dir.path() / "kept";
+  fs::create_directory(elsewhere);
+  fs::path real = elsewhere / "vor.cfg";
+  rig.dir.Write("kept/vor.cfg", kOld);
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(real.c_str(), 65534, 65534), 0);
+  }
+  fs::create_symlink("kept/vor.cfg", rig.dir.path() / "VOR.CFG");
+  rig.settings() = Settings{"No", "", "No", "", "", "", "Yes", "Yes", ""};
+  SaveSettings(rig.vor);
+  EXPECT_TRUE(rig.errors.empty());
+  EXPECT_TRUE(fs::is_symlink(rig.dir.path() / "VOR.CFG"));
+  EXPECT_EQ(rig.dir.Read("kept/vor.cfg"), SettingsFileBytes(rig.settings()));
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  struct stat st;
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(elsewhere)) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"vor.cfg"});
+}
+
 // The menu under the error trap, saving where the save must fail: the
 // child reports what it saw that was not as it should be.
 std::string MenuSaveInChild(VorRig& rig, int wantCode, ChildSetup setup) {

@@ -96,6 +96,12 @@ struct ReadCase {
   std::vector<std::string> values;  // what is read before the end, up to nine
 };
 
+// The same bytes as a Linux editor saves them.
+std::string LfOnly(std::string bytes) {
+  std::erase(bytes, '\r');
+  return bytes;
+}
+
 TEST(SettingsFile, ReaderCases) {
   const std::string written = SettingsFileBytes(Example());
   std::string big = written + std::string(10 << 20, 'x');
@@ -136,8 +142,14 @@ TEST(SettingsFile, ReaderCases) {
        {"a\x1A", "b\x1A", "c", "d", "e", "f", "g", "h", "i"}},
       {"a CR without LF ends a value", "\"Yes\"\rNo\rx\ry,z,\"\"\r\"\",q,r",
        {"Yes", "No", "x", "y", "z", "", "", "q", "r"}},
-      {"LF line ends: the LF begins an unquoted value", "\"Yes\"\n\"No\",\"A\"",
-       {"Yes", "\"No\"", "A"}},
+      {"LF line ends, quoted", "\"Yes\"\n\"No\",\"A\"", {"Yes", "No", "A"}},
+      {"the written form with LF line ends", LfOnly(written), kExampleValues},
+      {"one value a line, LF", "\"Yes\"\n\"COMMENT.TXT\"\n\"Yes\"\n\"No\"\n\"No\"\n\"No\"\n\"Yes\"\n\"Yes\"\n\"\"\n",
+       kExampleValues},
+      {"unquoted with LF line ends", "Yes,COMMENT.TXT,Yes,No\nNo,No,Yes,Yes\n\n", kExampleValues},
+      {"blanks before an LF after a quote", "\"Yes\"  \n\"COMMENT.TXT\",\"Yes\",\"No\"\n\"No\",\"No\",\"Yes\",\"Yes\"\n\"\"",
+       kExampleValues},
+      {"a CR later makes an early LF a dropped byte", "CO\nMMENT,x\r\ny", {"COMMENT", "x", "y"}},
       {"an unclosed quote runs to the end", "\"Yes\",\"open, to the end\r\n",
        {"Yes", "open, to the end\r\n"}},
       {"text after a closing quote begins the next value", "\"Ye\"s,\"\"\"\",x",

@@ -1,12 +1,14 @@
 #include "dos/collect_zips.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "host/dos/dos_drives.h"
 #include "host/dos/dos_names.h"
+#include "host/dos/int21.h"
 #include "screen/main_screen.h"
 #include "tests/support/expected_screen.h"
 #include "tests/support/scoped_drive.h"
@@ -139,11 +141,24 @@ TEST_F(CollectZipsTest, TheTableGrowsPastAThousandAndEveryArchiveIsListed) {
 
 TEST_F(CollectZipsTest, TheCountStopsAtTheLargestSixteenBitNumber) {
   // Empty files will do: only the names count here.
-  for (int i = 0; i < 65537; ++i) std::ofstream(zips / ("Z" + std::to_string(1000000 + i) + ".ZIP"));
+  for (int i = 0; i < 65540; ++i) std::ofstream(zips / ("Z" + std::to_string(1000000 + i) + ".ZIP"));
   std::string dir = "C:\\ZIPS";
   ASSERT_TRUE(Collect(dir));
   EXPECT_EQ(count, 65535);
   EXPECT_EQ(list[65535], Padded("Z1065534.ZIP"));
+
+  // The search that stopped early goes with it: twenty more lists leave
+  // no snapshot behind, and the memory in use stays where it was.
+  const std::size_t live = host::LiveSearches();
+  const std::size_t inUse = mallinfo2().uordblks;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    dir = "C:\\ZIPS";
+    ASSERT_TRUE(Collect(dir));
+    ASSERT_EQ(host::LiveSearches(), live) << "cycle " << cycle;
+  }
+  // Each snapshot left behind would be about 5 MB; the one kept listing of
+  // the directory is less.
+  EXPECT_LT(mallinfo2().uordblks, inUse + (16u << 20));
 }
 
 TEST_F(CollectZipsTest, RefreshShowsTheCountOfSevenInItsField) {

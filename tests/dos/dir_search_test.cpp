@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "dos/dos_regs.h"
@@ -174,6 +175,38 @@ TEST_F(Search, LinksAreFilesAndEntriesDecodeFromTheHost) {
   EXPECT_EQ(d.Hour, 23);
   EXPECT_EQ(d.Minute, 59);
   EXPECT_EQ(d.TwoSeconds, 29);
+}
+
+// The archive search takes .zip host names only; an alias that ends in
+// ".ZIP" because it was cut from a longer extension is no archive, and
+// other searches keep DOS's matching.
+TEST_F(Search, TheArchiveSearchListsZipHostNamesOnly) {
+  struct Case {
+    std::string host;
+    bool archive;
+  } cases[] = {
+      {"PLAIN.ZIP", true},     {"lower.zip", true},    {"Mixed.Zip", true},   {"Long Name.zip", true},
+      {"two.dots.zip", true},  {"real.zip~", false},   {"x.zip_", false},     {"foo.zipx", false},
+      {"ZZ.ZIPPED", false},    {"empty.zip_", false},  {"a.zip.bak", false},  {"zip", false},
+      {"NOTZIP.ARJ", false},
+  };
+  std::vector<std::string> want;
+  for (const Case& c : cases) {
+    tmp_.Write("W/" + c.host);
+    if (c.archive) want.push_back(host::ShortName(c.host));
+  }
+  std::sort(want.begin(), want.end());
+  std::vector<std::string> got;
+  for (std::string& name : Walk("C:\\W\\*.ZIP")) got.push_back(name.substr(0, name.find(' ')));
+  EXPECT_EQ(got, want);
+  // The same aliases under *.* and Z*.ZIP: DOS's matching, cut names and all.
+  for (const Case& c : cases) {
+    std::string dos = host::ShortName(c.host);
+    bool listed = false;
+    for (std::string& name : Walk("C:\\W\\*.*")) listed |= name.substr(0, name.find(' ')) == dos;
+    EXPECT_TRUE(listed) << c.host;
+  }
+  EXPECT_FALSE(Walk("C:\\W\\ZZ*.ZIP").empty());  // ZZ.ZIPPED's alias, not the archive search
 }
 
 // Search texts a caller can build by accident: each finds what DOS would

@@ -56,8 +56,33 @@ TEST_F(Files, WritesAndReadsBackThroughDosNames) {
   while (auto b = files.ReadByte(2)) back += char(*b);
   files.Close(2);
   EXPECT_EQ(back, "\"Yes\"\r\nx");
-  EXPECT_EQ(files.SizeOf("VOR.CFG"), 8);
-  EXPECT_FALSE(files.SizeOf("NONE.CFG"));
+}
+
+// The null file: made, an empty one taken, one that holds data (itself or
+// through a link) refused and left as it was.
+TEST_F(Files, AWorkFileIsMadeOrTakenEmptyAndDataIsNeverTouched) {
+  files.MakeWorkFile("VOR.PRO");
+  EXPECT_EQ(tmp_.Read("VOR.PRO"), "");
+  files.MakeWorkFile("vor.pro");
+  EXPECT_EQ(tmp_.Read("VOR.PRO"), "");
+  tmp_.Write("OWN.PRO", "the user's");
+  tmp_.Write("kept/target.txt", "data");
+  fs::create_symlink("kept/target.txt", tmp_.path() / "LINK.PRO");
+  for (const char* name : {"OWN.PRO", "own.pro", "LINK.PRO"})
+    EXPECT_EQ(CodeOf([&] { files.MakeWorkFile(name); }), 58) << name;
+  EXPECT_EQ(CodeOf([&] { files.MakeWorkFile("KEPT"); }), 75);  // a directory
+  EXPECT_EQ(tmp_.Read("OWN.PRO"), "the user's");
+  EXPECT_EQ(tmp_.Read("kept/target.txt"), "data");
+
+  // A mixed-case entry of the name is the user's: neither taken nor, once
+  // the program's own file is gone, deleted in its place.
+  tmp_.Write("Work.Pro", "the user's");
+  files.MakeWorkFile("WORK.PRO");
+  EXPECT_TRUE(fs::exists(tmp_.path() / "WORK.PRO"));
+  files.DeleteWorkFile("WORK.PRO");
+  EXPECT_FALSE(fs::exists(tmp_.path() / "WORK.PRO"));
+  EXPECT_EQ(CodeOf([&] { files.DeleteWorkFile("WORK.PRO"); }), 53);
+  EXPECT_EQ(tmp_.Read("Work.Pro"), "the user's");
 }
 
 TEST_F(Files, OpeningErrorsFromRealHostSituations) {

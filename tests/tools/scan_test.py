@@ -170,6 +170,17 @@ class ScanTest(ToolCase):
         r = run(UNPRIVILEGED + [SCAN, "FILES", "/NOPAUSE", "/REPORT", "VIRUS.RPT"], env=env, cwd=self.dir)
         self.assertEqual(r.returncode, 2, r.stdout)
 
+    def test_a_read_only_report_is_left_as_it_was_for_root_too(self):
+        self.write("FILES/EICAR.COM", EICAR)
+        self.write("VIRUS.RPT", b"old\r\n")
+        os.chmod(self.path("VIRUS.RPT"), 0o444)
+        r = self.scan("FILES", "/NOPAUSE", "/REPORT", "VIRUS.RPT")
+        out = r.stdout.decode()
+        self.assertEqual(r.returncode, 1, out)
+        self.assertRegex(out, r"EICAR\.COM is infected")
+        self.assertRegex(out, r"cannot write the report VIRUS\.RPT")
+        self.assertEqual(self.read("VIRUS.RPT"), b"old\r\n")
+
     def test_a_file_past_the_engines_ceiling_is_named_not_scanned(self):
         self.write("FILES/EICAR.COM", EICAR)
         with open(self.write("FILES/HUGE.EXE", EICAR), "r+b") as f:

@@ -8,8 +8,9 @@ namespace vor::tools {
 
 namespace fs = std::filesystem;
 
-std::optional<HostArg> ResolveArg(const std::string& dos_path, std::string& error) {
-  vor::host::ResolvedPath r = vor::host::ResolveForCreate(vor::host::HostDrives(), dos_path);
+namespace {
+
+std::optional<HostArg> FromResolved(const vor::host::ResolvedPath& r, std::string& error) {
   switch (r.status) {
     case vor::host::PathStatus::Ok:
       return HostArg{r.host, r.dos, r.exists, r.isDirectory};
@@ -24,6 +25,16 @@ std::optional<HostArg> ResolveArg(const std::string& dos_path, std::string& erro
       break;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<HostArg> ResolveArg(const std::string& dos_path, std::string& error) {
+  return FromResolved(vor::host::ResolveForCreate(vor::host::HostDrives(), dos_path), error);
+}
+
+std::optional<HostArg> ResolveOwnDir(const std::string& dos_path, std::string& error) {
+  return FromResolved(vor::host::ResolveToMake(vor::host::HostDrives(), dos_path), error);
 }
 
 std::string DosNameOf(const fs::path& host_path) {

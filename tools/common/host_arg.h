@@ -20,6 +20,9 @@ struct HostArg {
 // component gets its upper-case 8.3 name). Empty, with `error` set, when
 // the path cannot name anything.
 std::optional<HostArg> ResolveArg(const std::string& dos_path, std::string& error);
+// The same for a directory the tool makes for its own output when it is
+// missing (host/dos ResolveToMake).
+std::optional<HostArg> ResolveOwnDir(const std::string& dos_path, std::string& error);
 
 // An archive named without an extension is NAME.ZIP, as the DOS tools had it.
 std::string WithZipExtension(std::string dos_name);

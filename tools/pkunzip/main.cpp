@@ -34,7 +34,10 @@ std::optional<fs::path> MakeTarget(const std::string& dos_dir, std::string& erro
   ends.push_back(dos_dir.size());
   std::optional<vor::tools::HostArg> dir;
   for (size_t end : ends) {
-    dir = vor::tools::ResolveArg(dos_dir.substr(0, end), error);
+    // Only the target itself is the tool's own: the directories on its way
+    // may be the user's, in any case.
+    const std::string part = dos_dir.substr(0, end);
+    dir = end == dos_dir.size() ? vor::tools::ResolveOwnDir(part, error) : vor::tools::ResolveArg(part, error);
     if (!dir) return std::nullopt;
     if (!dir->exists && mkdir(dir->host.c_str(), 0755) != 0) {
       error = std::string("cannot create it: ") + strerror(errno);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dos/dos_file_ops.h"
 #include "host/scan_daemon/scan_limits.h"
 #include "tools/common/host_arg.h"
 #include "tools/common/say.h"
@@ -37,7 +38,7 @@ class Report {
     if (name_.empty()) return;
     std::string error;
     auto where = vor::tools::ResolveArg(name_, error);
-    if (where) fd_ = open(where->host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (where) vor::host::OpenHostForWriting(where->host, vor::host::OpenHow::Append, fd_);
     if (fd_ < 0) error_ = where ? strerror(errno) : error;
   }
   void Add(const std::string& line) { text_ += line + "\r\n"; }

@@ -52,7 +52,8 @@ running() { [ ! -e "$TMUX_DIR/status" ]; }
 wait_for() { tmux_wait_for "$1" "$2" || fail "timed out waiting for '$1'"; }
 
 # The summary from column 10: the blank of the count, 4, a blank, the text.
-# After the end, the four closing line ends have scrolled it up to row 19.
+# After the end, the four closing line ends have scrolled it up to row 19,
+# and the shell's line below the frame's row 25 one row more, to 18.
 summary_shown() { [ "$(tmux_row "${1:-22}" | cut -d: -f2- | cut -c1-32)" = " 4 files successfully processed!" ]; }
 
 bells="$tmp/bells"
@@ -166,7 +167,7 @@ tmux_keys x
 sleep 0.5
 running || fail "the key ended more than one pause"
 ended 10 || fail "the key pressed in the pause was not left for the summary"
-summary_shown 19 || fail "summary: '$(tmux_row 19)'"
+summary_shown 18 || fail "summary: '$(tmux_row 18)'"
 for a in EICAR.ZIP NESTED.ZIP RDONLY.ZIP "Long Names.zip"; do check_stamped "$a"; done
 tmux_screen | grep -q "UNZIP'ing" && fail "a scan log with UseScan No"
 [ ! -e "$work/VRO-DIR" ] || fail "VRO-DIR made with UseScan No"

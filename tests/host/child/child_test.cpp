@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "host/child/child_process.h"
 #include "host/child/pseudo_terminal.h"
+#include "host/exit/exit_signals.h"
+#include "host/exit/interrupted.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vor::host {
@@ -58,6 +68,51 @@ TEST(Children, GiveTheirExitStatusOrWhyTheyDidNotStart) {
   RecordingSink sink;
   EXPECT_EQ(RunOnPseudoTerminal(missing, {missing.string()}, 25, 80, sink).failure,
             SpawnFailure::CannotStart);
+}
+
+// SIGTERM while a child runs: the wait stops the child and unwinds. Each
+// case in a process of its own, since it catches the ending signals.
+TEST(Children, ASignalThatEndsVorStopsTheChildAndUnwindsTheWait) {
+  struct Case {
+    const char* what;
+    std::function<ChildEnd(const fs::path&)> run;
+  };
+  const Case cases[] = {
+      {"on VOR's own terminal", [](const fs::path& p) { return RunChild(p, {p.string()}); }},
+      {"on a pseudo-terminal",
+       [](const fs::path& p) {
+         RecordingSink sink;
+         return RunOnPseudoTerminal(p, {p.string()}, 25, 80, sink);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path pidFile = dir.path() / "child.pid";
+    // The child ignores SIGTERM, as a busy tool may seem to: it is killed.
+    const fs::path tool =
+        dir.Script("tool", "trap '' TERM\necho $$ > '" + pidFile.string() + "'\nwhile :; do sleep 1; done\n");
+    const std::string report = testing::InChild([&]() -> std::string {
+      exit_signals::Install();
+      std::thread later([&] {
+        while (!fs::exists(pidFile) || fs::file_size(pidFile) == 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(getpid(), SIGTERM);
+      });
+      std::string seen = "the wait returned";
+      try {
+        c.run(tool);
+      } catch (const Interrupted& i) {
+        seen = i.signal == SIGTERM ? "unwound" : "unwound by another signal";
+      }
+      later.join();
+      pid_t pid = 0;
+      std::ifstream(pidFile) >> pid;
+      if (pid <= 0 || kill(pid, 0) == 0) seen += ", the child still there";
+      return seen;
+    });
+    EXPECT_EQ(report, "unwound");
+  }
 }
 
 }  // namespace

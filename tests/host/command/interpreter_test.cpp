@@ -114,6 +114,29 @@ TEST_F(InterpreterTest, FindsTheToolsBeforePath) {
   EXPECT_EQ(C("PKZIP").out, "path PKZIP\n");
 }
 
+TEST_F(InterpreterTest, TheInteractiveShellFindsTheToolsBeforePath) {
+  const Outcome o = RunProgram(command, {}, dir.path() / "work", "PKZIP -v\nexit\n", env);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("tool PKZIP -v\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("path PKZIP"), std::string::npos) << o.out;
+}
+
+// A read-only file is neither emptied nor appended to by a redirection,
+// for root too, and a new name is still created.
+TEST_F(InterpreterTest, ARedirectionLeavesAReadOnlyFileAlone) {
+  dir.Write("work/RO.TXT", "kept");
+  fs::permissions(dir.path() / "work" / "RO.TXT", fs::perms::owner_read | fs::perms::group_read);
+  for (const char* tail : {"echo x > RO.TXT", "echo x >> ro.txt", "echo x > C:\\WORK\\RO.TXT"}) {
+    SCOPED_TRACE(tail);
+    const Outcome o = C(tail);
+    EXPECT_NE(o.status, 0);
+    EXPECT_EQ(o.err, "File creation error\n");
+    EXPECT_EQ(dir.Read("work/RO.TXT"), "kept");
+  }
+  EXPECT_EQ(C("echo x > NEW.TXT").status, 0);
+  EXPECT_EQ(dir.Read("work/NEW.TXT"), "x\n");
+}
+
 TEST_F(InterpreterTest, RedirectsThroughTheDrivesAndToTheNullDevice) {
   const fs::path work = dir.path() / "work";
   EXPECT_EQ(C("echo one > out.txt").status, 0);

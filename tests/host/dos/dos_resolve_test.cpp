@@ -79,6 +79,21 @@ TEST_F(Resolver, NewNamesAreUpperCase83AndForbiddenOnesRefused) {
   EXPECT_EQ(ResolveForCreate(drives(), "C:\\NOPE\\A").status, PathStatus::PathNotFound);
 }
 
+// A name to be written that is there in mixed case is that entry, as the
+// tools meet an archive listed as MIXED.ZIP: never a new twin beside it.
+TEST_F(Resolver, AMixedCaseEntryIsWhatAWriteMeets) {
+  tmp_.Write("WORK/Mixed.Zip");
+  tmp_.Write("WORK/Vor.Pro");
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\WORK\\MIXED.ZIP", "Mixed.Zip"}, {"C:\\WORK\\mixed.zip", "Mixed.Zip"}, {"C:\\WORK\\VOR.PRO", "Vor.Pro"}};
+  for (const auto& [dos, host] : cases) {
+    ResolvedPath r = ResolveForCreate(drives(), dos);
+    EXPECT_EQ(r.status, PathStatus::Ok) << dos;
+    EXPECT_TRUE(r.exists) << dos;
+    EXPECT_EQ(r.hostName, host) << dos;
+  }
+}
+
 TEST_F(Resolver, BlanksAtTheEndOfTwelveCharacterComponents) {
   tmp_.Write("WORK/VRO-DIR/A/X.TXT");
   std::string padded = "C:\\WORK\\VRO-DIR" + std::string(5, ' ') + "\\A" + std::string(11, ' ') + "\\*.*";

@@ -19,6 +19,9 @@
 #include <unistd.h>
 
 #include "control/trap.h"
+#include "host/exit/exit_cleanup.h"
+#include "host/exit/exit_signals.h"
+#include "host/exit/interrupted.h"
 #include "host/terminal/terminal_console.h"
 #include "screen/screen.h"
 
@@ -93,7 +96,7 @@ int Run(int argc, char** argv) {
   vor::host::TerminalConsole console;
   if (!nullFile.empty()) {
     std::ofstream(nullFile).flush();
-    console.SetSignalCleanupFile(nullFile);
+    vor::host::exit_cleanup::SetNullFile(nullFile);
   }
   vor::Trap trap;
   Screen s(console, trap);
@@ -154,6 +157,11 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
+  } catch (const vor::host::Interrupted& interrupted) {
+    // As VOR's entry point does: the console is back, now the clean-up.
+    vor::host::exit_signals::Unwound();
+    vor::host::exit_cleanup::ClearUp(true);
+    vor::host::exit_signals::DieBy(interrupted.signal);
   } catch (const std::exception& e) {
     // The console is gone by now: the report lands on the shell's screen.
     std::cerr << "terminal_driver: " << e.what() << "\n";

@@ -298,9 +298,11 @@ ends)
   tmux_keys Up q
   check_eq "exit status" 0 "$(tmux_wait_exit)"
   check_handed_back
-  # The shell goes on below VOR's cursor row; the screen stays whole.
+  # The shell goes on at column 1 below the frame's row 25, so the 25-row
+  # pane scrolls once; the screen stays whole above it.
   check_eq "cursor after the end" "1 25 1" "$(tmux_cursor)"
-  check_eq "row 25 kept" "Row25" "$(tmux_row 25 | cut -c1-5)"
+  check_eq "row 25 kept, one row up" "Row25" "$(tmux_row 24 | cut -c1-5)"
+  check_eq "row below the frame" "" "$(trimmed_row 25)"
   tmux_screen | grep -qF "Keys: 0:72" || fail "keys row lost"
   ;;
 sigterm)
