@@ -11,14 +11,14 @@ set -euo pipefail
 
 runtime=(
   build-essential cmake pkg-config
-  libncurses-dev libzip-dev libarchive-dev libclamav-dev
+  libncurses-dev zlib1g-dev libzip-dev libclamav-dev
   clamav-daemon zip
 )
 tests=(
   python3 googletest libgtest-dev
   tmux unzip clamav util-linux locales
   clang libclang-rt-14-dev
-  clamdscan
+  clamdscan strace
 )
 
 case "${1:-}" in

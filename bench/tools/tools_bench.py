@@ -1,5 +1,5 @@
-"""Times PKZIP, PKUNZIP and SCAN against Info-ZIP's zip and unzip and ClamAV's
-clamscan.
+"""Times PKZIP, PKUNZIP and SCAN against Info-ZIP's zip and unzip and
+ClamAV's clamscan, at several archive sizes so that growth shows.
 Prints figures only; never fails on a slow machine."""
 import os
 import random
@@ -38,29 +38,138 @@ def row(what, ours, theirs, their_name):
     print("  %-44s %9.1f ms   %-9s %9.1f ms" % (what, ours * 1000, their_name, theirs * 1000))
 
 
-def bench_stamp(work):
-    print("Stamp and comment a 200 MB archive (one run each):")
-    data = os.path.join(work, "data.bin")
-    with open(data, "wb") as f:
-        for _ in range(200):
-            f.write(os.urandom(1 << 20))
-    subprocess.run(["zip", "-q", "-0", "BIG.ZIP", "data.bin"], cwd=work, check=True)
-    os.remove(data)
-    shutil.copy(os.path.join(work, "BIG.ZIP"), os.path.join(work, "INFO.ZIP"))
+def ratio_row(what, ours, theirs, their_name):
+    print("  %-40s %6.2f   (%9.1f ms against %9.1f ms for %s)" % (what, ours / theirs, ours * 1000, theirs * 1000,
+                                                                  their_name))
+
+
+# Sizes of the archives stamped and extracted: a count of small entries, or
+# a byte count (with M or G) of a few big files. VOR_BENCH_SIZES picks
+# fewer for a quick run, e.g. VOR_BENCH_SIZES=2000,200M.
+SIZES = os.environ.get("VOR_BENCH_SIZES", "2000,20000,100000,200M,2G").split(",")
+
+
+def make_archive(path, size):
+    """Info-ZIP-like archives: many small deflated entries in a few
+    directories, or a few big stored files of random bytes."""
+    if size[-1] in "MG":
+        total = int(size[:-1]) << (20 if size[-1] == "M" else 30)
+        files = 4
+        block = os.urandom(1 << 20)
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
+            for i in range(files):
+                with z.open("DATA%d.BIN" % i, "w") as f:
+                    for j in range(total // files >> 20):
+                        f.write(j.to_bytes(8, "little") + block[8:])
+        return "%s of %d files" % (size.replace("M", " MB").replace("G", " GB"), files)
+    count = int(size)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for i in range(count):
+            z.writestr("DIR%02d/FILE%06d.TXT" % (i % 50, i), ("line %d of a small file\r\n" % i) * 8)
+    return "{:,} small entries".format(count)
+
+
+def interleaved(rounds, prepare, pairs, until_on_disk=False):
+    """Medians over `rounds` of each (ours, theirs) pair, run in turn,
+    which of the two goes first alternating. `prepare` sets up a round.
+    Every step starts with nothing left to write back, so that no tool
+    pays for the disk writes of the one before it. With `until_on_disk`,
+    each time also counts the write-back of what the step left dirty: a
+    tool that replaces its archive by renaming over it has ext4 start
+    that write-back at the rename, one that unlinks the archive first
+    leaves it to later."""
+    times = [([], []) for _ in pairs]
+    for r in range(rounds):
+        prepare()
+        os.sync()
+        for (ours, theirs), (t_ours, t_theirs) in zip(pairs, times):
+            order = [(ours, t_ours), (theirs, t_theirs)]
+            for step, into in order if r % 2 == 0 else reversed(order):
+                took = step()
+                start = time.perf_counter()
+                os.sync()
+                into.append(took + (time.perf_counter() - start if until_on_disk else 0))
+    return [(statistics.median(a), statistics.median(b)) for a, b in times]
+
+
+def bench_archives(work):
+    print("Archives stamped, commented and extracted, as a ratio to Info-ZIP (medians of interleaved runs):")
+    pkzip, pkunzip = os.path.join(TOOLS, "PKZIP"), os.path.join(TOOLS, "PKUNZIP")
     open(os.path.join(work, "VOR.PRO"), "wb").close()
     comment = os.path.join(work, "COMMENT.TXT")
     with open(comment, "wb") as f:
         f.write(b"\x1b[1;33m\xc9\xcd\xbb Welcome \xc9\xcd\xbb\x1b[0m\r\n" * 40)
-    pkzip = os.path.join(TOOLS, "PKZIP")
-    ours_a = timed([pkzip, "-!a", "BIG.ZIP", "VOR.PRO"], cwd=work)
-    theirs_a = timed(["zip", "-q", "INFO.ZIP", "VOR.PRO"], cwd=work)
-    ours_z = timed([pkzip, "-z", "BIG.ZIP"], stdin_path=comment, cwd=work)
-    theirs_z = timed(["zip", "-q", "-z", "INFO.ZIP"], stdin_path=comment, cwd=work)
-    row("PKZIP -!a (add the null file)", ours_a, theirs_a, "zip")
-    row("PKZIP -z (set the comment)", ours_z, theirs_z, "zip -z")
-    row("both", ours_a + ours_z, theirs_a + theirs_z, "zip")
-    for name in ("BIG.ZIP", "INFO.ZIP"):
+    source, ours, theirs = (os.path.join(work, n) for n in ("SOURCE.ZIP", "OURS.ZIP", "THEIRS.ZIP"))
+    for size in SIZES:
+        what = make_archive(source, size)
+        big = size[-1] in "MG"
+        rounds = 3 if big or int(size) >= 100_000 else 5
+
+        def prepare():
+            for d in ("OUT-OURS", "OUT-THEIRS"):
+                shutil.rmtree(os.path.join(work, d), ignore_errors=True)
+            shutil.copyfile(source, ours)
+            shutil.copyfile(source, theirs)
+
+        def step(args, stdin=None):
+            return lambda: timed(args, stdin_path=stdin, cwd=work)
+
+        steps = [
+            (step([pkzip, "-!a", "OURS.ZIP", "VOR.PRO"]), step(["zip", "-q", "THEIRS.ZIP", "VOR.PRO"])),
+            (step([pkzip, "-z", "OURS.ZIP"], comment), step(["zip", "-q", "-z", "THEIRS.ZIP"], comment)),
+            (step([pkunzip, "-dq", "OURS.ZIP", "OUT-OURS"]), step(["unzip", "-qo", "THEIRS.ZIP", "-d", "OUT-THEIRS"])),
+        ]
+        (add, add_z), (com, com_z), (ext, ext_u) = interleaved(rounds, prepare, steps)
+        ratio_row("PKZIP -!a, " + what, add, add_z, "zip")
+        ratio_row("PKZIP -z, " + what, com, com_z, "zip -z")
+        if big:
+            (add, add_z), (com, com_z) = interleaved(rounds, prepare, steps[:2], until_on_disk=True)
+            ratio_row("  the same, until on disk", add, add_z, "zip")
+            ratio_row("  the same, until on disk", com, com_z, "zip -z")
+        ratio_row("PKUNZIP, " + what, ext, ext_u, "unzip")
+    for name in ("SOURCE.ZIP", "OURS.ZIP", "THEIRS.ZIP"):
         os.remove(os.path.join(work, name))
+    for d in ("OUT-OURS", "OUT-THEIRS"):
+        shutil.rmtree(os.path.join(work, d), ignore_errors=True)
+
+
+def bench_passes(work, archives=20, rounds=5):
+    """Both passes over small archives: VOR's tools against the same work
+    done by zip, unzip and clamscan (bench/passes/infozip.sh)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    script_ours = os.path.join(here, "vor_tools.sh")
+    script_theirs = os.path.join(here, "..", "passes", "infozip.sh")
+    stage = os.path.join(work, "STAGE")
+    os.makedirs(os.path.join(stage, "DATA"))
+    with open(os.path.join(stage, "README.TXT"), "wb") as f:
+        f.write(b"A small archive for the benchmark.\r\n")
+    with open(os.path.join(stage, "PROGRAM.COM"), "wb") as f:
+        f.write(b"\x90" * 2048)
+    with open(os.path.join(stage, "DATA", "TABLE.DAT"), "wb") as f:
+        f.write(b"d" * 4096)
+    subprocess.run(["zip", "-qr", os.path.join(work, "SOURCE.ZIP"), "."], cwd=stage, check=True)
+    dirs = {k: os.path.join(work, k) for k in ("OURS", "THEIRS")}
+    for d in dirs.values():
+        os.mkdir(d)
+        open(os.path.join(d, "VOR.PRO"), "wb").close()
+        with open(os.path.join(d, "COMMENT.TXT"), "wb") as f:
+            f.write(b"A comment\r\n")
+
+    def prepare():
+        for d in dirs.values():
+            for i in range(archives):
+                shutil.copyfile(os.path.join(work, "SOURCE.ZIP"), os.path.join(d, "A%03d.ZIP" % i))
+
+    def script(args):
+        return lambda: timed(args) / archives
+
+    [(ours, theirs)] = interleaved(rounds, prepare, [(
+        script(["sh", script_ours, TOOLS, dirs["OURS"], "VOR.PRO", "COMMENT.TXT", SIGNATURES]),
+        script(["sh", script_theirs, dirs["THEIRS"], "VOR.PRO", "COMMENT.TXT", SIGNATURES]))])
+    ratio_row("both passes per small archive", ours, theirs, "the zip, unzip and clamscan script")
+    for d in list(dirs.values()) + [stage]:
+        shutil.rmtree(d)
+    os.remove(os.path.join(work, "SOURCE.ZIP"))
 
 
 def small_directory(work):
@@ -178,7 +287,8 @@ def bench_unzip_clashes(work, count=100_000, rounds=3):
 def main():
     work = tempfile.mkdtemp(prefix="vor-bench-tools-")
     try:
-        bench_stamp(work)
+        bench_archives(work)
+        bench_passes(work)
         bench_scan(work)
         bench_unzip_clashes(work)
     finally:

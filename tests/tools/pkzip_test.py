@@ -1,9 +1,49 @@
 """PKZIP on archives made by Info-ZIP's zip, checked with unzip and zipinfo."""
+import io
 import os
+import shutil
+import struct
 import subprocess
 import unittest
+import zipfile
 
-from tooltest import PKZIP, UNPRIVILEGED, ToolCase, run, zip_comment
+from tooltest import PKZIP, UNPRIVILEGED, ZIP_CHECK, ToolCase, run, zip_comment
+
+
+class Unseekable(io.RawIOBase):
+    """A file zipfile cannot seek in, so that it writes data descriptors."""
+    def __init__(self, f):
+        self.f = f
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        return self.f.write(b)
+
+
+def central_directory_start(data):
+    at = data.rfind(b"PK\x05\x06")
+    locator = data.rfind(b"PK\x06\x07", 0, at)
+    if locator >= 0 and locator == at - 20:
+        end64 = int.from_bytes(data[locator + 8:locator + 16], "little")
+        return int.from_bytes(data[end64 + 48:end64 + 56], "little")
+    return int.from_bytes(data[at + 16:at + 20], "little")
+
+
+def raw_entries(data):
+    """Each entry's bytes as stored, from its local header to the next
+    entry or the central directory: header, extra fields, data and data
+    descriptor."""
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
+        infos = sorted(z.infolist(), key=lambda i: i.header_offset)
+    ends = [i.header_offset for i in infos[1:]] + [central_directory_start(data)]
+    return {i.filename: data[i.header_offset:end] for i, end in zip(infos, ends)}
+
+
+def contents(path):
+    with zipfile.ZipFile(path) as z:
+        return {i.filename: z.read(i) for i in z.infolist()}
 
 
 class PkzipTest(ToolCase):
@@ -29,7 +69,8 @@ class PkzipTest(ToolCase):
         self.assertEqual(self.names(), ["readme.txt", "VOR.PRO"])
         listing = subprocess.run(["unzip", "-l", self.path("GAME.ZIP")], capture_output=True, check=True).stdout
         self.assertRegex(listing.decode(), r"\n\s+0\s.*VOR\.PRO")
-        self.assertEqual(subprocess.run(["unzip", "-tq", self.path("GAME.ZIP")], capture_output=True).returncode, 0)
+        for check in (["unzip", "-tq"], [ZIP_CHECK]):
+            self.assertEqual(subprocess.run(check + [self.path("GAME.ZIP")], capture_output=True).returncode, 0)
         self.assertEqual(self.listing(), ["GAME.ZIP", "readme.txt", "vor.pro"])
 
     def test_takes_dos_paths(self):
@@ -115,6 +156,273 @@ class PkzipTest(ToolCase):
             self.skipTest("finished before the kill")
         self.assertEqual(self.read("GAME.ZIP"), before)
         self.assertEqual(self.listing(), ["GAME.ZIP", "big.bin", "readme.txt", "vor.pro"])
+
+
+class OddArchivesTest(ToolCase):
+    """Archives of every layout PKZIP meets, stamped and given a comment:
+    every entry reads back the same, and the entries already there are kept
+    byte for byte, not written anew."""
+
+    def make(self, kind):
+        path = self.path("GAME.ZIP")
+        if kind == "Info-ZIP, with a comment":
+            self.write("a.txt", b"text\r\n" * 300)
+            self.write("b.exe", b"MZ" + os.urandom(3000))
+            subprocess.run(["zip", "-q", path, "a.txt", "b.exe"], cwd=self.dir, check=True)
+            subprocess.run(["zip", "-q", "-z", path], input=b"old comment\r\n", check=True)
+            for name in ("a.txt", "b.exe"):
+                os.remove(self.path(name))
+        elif kind == "data descriptors":
+            with open(path, "wb") as f, zipfile.ZipFile(Unseekable(f), "w", zipfile.ZIP_DEFLATED) as z:
+                for i in range(20):
+                    z.writestr("dir/f%d.txt" % i, b"line\r\n" * (i * 50))
+        elif kind == "prefixed data (offsets from the file's start)":
+            with zipfile.ZipFile(self.path("inner.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+                z.writestr("run.exe", b"MZ" + os.urandom(500))
+                z.writestr("read.me", b"hello")
+            with open(path, "wb") as f:
+                f.write(b"MZ stub " * 512 + self.read("inner.zip"))
+            os.remove(self.path("inner.zip"))
+            subprocess.run(["zip", "-q", "-A", path], check=True)
+        elif kind == "100,000 entries (zip64 end record)":
+            with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
+                for i in range(100_000):
+                    z.writestr("d%d/%06d.txt" % (i % 50, i), b"%d" % i)
+        elif kind == "zip64 local headers":
+            with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+                for i in range(3):
+                    with z.open("big%d.bin" % i, "w", force_zip64=True) as f:
+                        f.write(os.urandom(2000))
+        elif kind == "the stamp already there, in the middle":
+            with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+                z.writestr("first.txt", b"1" * 1000)
+                z.writestr("vor.pro", b"an old stamp")
+                z.writestr("last.txt", b"3" * 1000)
+        elif kind == "zip64 offsets in the central records, behind an old stamp":
+            with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+                z.writestr("VOR.PRO", b"an old stamp")
+                for i in range(3):
+                    z.writestr("data%d.txt" % i, b"%d" % i * 500)
+            self.write("GAME.ZIP", with_zip64_offsets(self.read("GAME.ZIP")))
+        return path
+
+    def test_every_entry_is_kept_through_stamp_and_comment(self):
+        kinds = ["Info-ZIP, with a comment", "data descriptors", "prefixed data (offsets from the file's start)",
+                 "100,000 entries (zip64 end record)", "zip64 local headers", "the stamp already there, in the middle",
+                 "zip64 offsets in the central records, behind an old stamp"]
+        self.write("VOR.PRO")
+        for kind in kinds:
+            with self.subTest(kind):
+                path = self.make(kind)
+                before = contents(path)
+                with open(path, "rb") as f:
+                    old = f.read()
+                r = run([PKZIP, "-!a", "GAME.ZIP", "VOR.PRO"], cwd=self.dir)
+                self.assertEqual(r.returncode, 0, r.stdout)
+                expect = {k: v for k, v in before.items() if k.lower() != "vor.pro"}
+                expect["VOR.PRO"] = b""
+                self.assertEqual(contents(path), expect)
+                with open(path, "rb") as f:
+                    new = f.read()
+                stamped = any(k.lower() == "vor.pro" for k in before)
+                if not stamped:
+                    kept = central_directory_start(old)
+                    self.assertEqual(new[:kept], old[:kept])
+                old_raw, new_raw = raw_entries(old), raw_entries(new)
+                for name in expect:
+                    if name != "VOR.PRO":
+                        self.assertEqual(new_raw[name], old_raw[name], name)
+                art = b"\x1b[1;31m\xdb\xdb\r\n" * 30
+                r = run([PKZIP, "-z", "GAME.ZIP"], stdin=art, cwd=self.dir)
+                self.assertEqual(r.returncode, 0, r.stdout)
+                self.assertEqual(zip_comment(path), art)
+                self.assertEqual(contents(path), expect)
+                with open(path, "rb") as f:
+                    commented = f.read()
+                # All but the comment and its length, the end record's last field.
+                end = len(new) - len(zip_comment_of(new)) - 2
+                self.assertEqual(commented[:end], new[:end])
+                for check in (["unzip", "-tq", path], [ZIP_CHECK, path]):
+                    test = subprocess.run(check, capture_output=True)
+                    self.assertEqual(test.returncode, 0, test.stdout)
+                os.remove(path)
+
+    def test_a_comment_that_holds_a_false_end_record_loses_no_entry(self):
+        # The comment's own end record, of an empty archive, is the last
+        # signature in the file: unzip and zipfile take it, libzip does not.
+        comment = b"art PK\x05\x06" + bytes(18) + b" art\r\n"
+        with zipfile.ZipFile(self.path("GAME.ZIP"), "w", zipfile.ZIP_DEFLATED) as z:
+            for i in range(5):
+                z.writestr("f%d.txt" % i, b"%d" % i * 300)
+        expect = contents(self.path("GAME.ZIP"))
+        self.write("VOR.PRO")
+        for args in (["-z", "GAME.ZIP"], ["-!a", "GAME.ZIP", "VOR.PRO"], ["-z", "GAME.ZIP"]):
+            r = run([PKZIP, *args], stdin=comment, cwd=self.dir)
+            self.assertEqual(r.returncode, 0, r.stdout)
+            data = self.read("GAME.ZIP")
+            self.assertTrue(data.endswith(struct.pack("<H", len(comment)) + comment))
+            test = subprocess.run([ZIP_CHECK, self.path("GAME.ZIP")], capture_output=True)
+            self.assertEqual(test.returncode, 0, test.stdout)
+            if args[0] == "-!a":
+                expect["VOR.PRO"] = b""
+            self.write("PLAIN.ZIP", data[:-len(comment) - 2] + b"\0\0")
+            self.assertEqual(contents(self.path("PLAIN.ZIP")), expect)
+
+    def test_archives_it_cannot_read_whole_are_refused_and_kept(self):
+        with zipfile.ZipFile(self.path("inner.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("run.exe", b"MZ" + os.urandom(500))
+            z.writestr("read.me", b"hello")
+        good = self.read("inner.zip")
+        os.remove(self.path("inner.zip"))
+        end = good.rfind(b"PK\x05\x06")
+        cd = central_directory_start(good)
+        cases = [
+            ("a self-extractor's stub, offsets not moved", b"MZ stub " * 512 + good, b"zip -A"),
+            ("a part of a split archive", good[:end + 4] + b"\x01\x00" + good[end + 6:], b"several disks"),
+            ("a record missing from the central directory", good[:end + 8] + b"\x03\x00\x03\x00" + good[end + 12:],
+             b"damaged"),
+            ("the central directory cut short", good[:cd + 30] + good[end:], b"directory"),
+            ("no end record", good[:end], b"end of central directory"),
+        ]
+        self.write("VOR.PRO")
+        for what, data, message in cases:
+            for args in (["-!a", "GAME.ZIP", "VOR.PRO"], ["-z", "GAME.ZIP"]):
+                with self.subTest(what, option=args[0]):
+                    self.write("GAME.ZIP", data)
+                    r = run([PKZIP, *args], stdin=b"comment", cwd=self.dir)
+                    self.assertNotEqual(r.returncode, 0, r.stdout)
+                    self.assertIn(message, r.stdout)
+                    self.assertIn(b"unchanged", r.stdout)
+                    self.assertEqual(self.read("GAME.ZIP"), data)
+                    self.assertEqual(self.listing(), ["GAME.ZIP", "VOR.PRO"])
+
+
+def with_zip64_end(data):
+    """The archive with its end record in zip64 form: a zip64 end record
+    and its locator, and an end record that points on to them."""
+    at = data.rfind(b"PK\x05\x06")
+    count, size, offset = struct.unpack("<HII", data[at + 10:at + 20])
+    end64 = struct.pack("<4sQHHIIQQQQ", b"PK\x06\x06", 44, 45, 45, 0, 0, count, count, size, offset)
+    locator = struct.pack("<4sIQI", b"PK\x06\x07", 0, at, 1)
+    end = struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+    return data[:at] + end64 + locator + end
+
+
+def with_zip64_offsets(data):
+    """The archive with every central record's offset moved into a zip64
+    extra field, as a writer may do for any entry."""
+    at = data.rfind(b"PK\x05\x06")
+    count, size, offset = struct.unpack("<HII", data[at + 10:at + 20])
+    records, pos = b"", offset
+    for _ in range(count):
+        names, extras, comments = struct.unpack("<HHH", data[pos + 28:pos + 34])
+        end = pos + 46 + names + extras + comments
+        r = bytearray(data[pos:end])
+        local = struct.unpack("<I", r[42:46])[0]
+        r[42:46] = b"\xff\xff\xff\xff"
+        extra = struct.pack("<HHQ", 1, 8, local)
+        r[30:32] = struct.pack("<H", extras + len(extra))
+        cut = 46 + names + extras
+        records += bytes(r[:cut]) + extra + bytes(r[cut:])
+        pos = end
+    end = bytearray(data[at:])
+    end[12:16] = struct.pack("<I", len(records))
+    return data[:offset] + records + bytes(end)
+
+
+def zip_comment_of(data):
+    at = data.rfind(b"PK\x05\x06")
+    return data[at + 22:]
+
+
+class NamesTest(ToolCase):
+    def test_a_name_with_a_nul_byte_is_refused_and_the_archive_kept(self):
+        with zipfile.ZipFile(self.path("NUL.ZIP"), "w") as z:
+            z.writestr("a.txt", b"x")
+            z.writestr("evil.exe", b"MZ")
+        plain = self.read("NUL.ZIP").replace(b"evil.exe", b"ev\0l.exe")
+        self.write("VOR.PRO")
+        for layout, data in (("end record", plain), ("zip64 end records", with_zip64_end(plain))):
+            self.write("NUL.ZIP", data)
+            self.assertEqual(subprocess.run(["unzip", "-tq", self.path("NUL.ZIP")], capture_output=True).returncode, 0)
+            for args in (["-!a", "NUL.ZIP", "VOR.PRO"], ["-z", "NUL.ZIP"]):
+                with self.subTest(layout, option=args[0]):
+                    r = run([PKZIP, *args], stdin=b"comment", cwd=self.dir)
+                    self.assertNotEqual(r.returncode, 0)
+                    self.assertIn(b"NUL", r.stdout)
+                    self.assertIn(b"ev\\x00l.exe", r.stdout)
+                    self.assertEqual(self.read("NUL.ZIP"), data)
+                    self.assertEqual(self.listing(), ["NUL.ZIP", "VOR.PRO"])
+
+    def test_names_that_begin_with_a_dash_are_names_after_the_option(self):
+        with zipfile.ZipFile(self.path("-EVIL.ZIP"), "w") as z:
+            z.writestr("a.txt", b"x")
+        self.write("-Z.PRO")
+        cases = [(["-!a", "-EVIL.ZIP", "-Z.PRO"], b""), (["-z", "-EVIL.ZIP"], b"dash"), (["-!a", "-EVIL", "-z.pro"], b"")]
+        for args, stdin in cases:
+            with self.subTest(args=args):
+                r = run([PKZIP, *args], stdin=stdin, cwd=self.dir)
+                self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(sorted(contents(self.path("-EVIL.ZIP"))), ["-Z.PRO", "a.txt"])
+        self.assertEqual(zip_comment(self.path("-EVIL.ZIP")), b"dash")
+
+    def test_names_are_printed_without_control_characters(self):
+        self.write("VOR.PRO")
+        for args in (["-z", "\x1b]0;owned\x07.ZIP"], ["-!a", "\x1b[2J", "VOR.PRO"], ["-!a", "A.ZIP", "\x1b[2J.PRO"]):
+            with self.subTest(args=args):
+                r = run([PKZIP, *args], cwd=self.dir)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertNotIn(b"\x1b", r.stdout)
+                self.assertIn(b"\\x1B", r.stdout)
+
+
+class WritesOnlyItsArchiveTest(ToolCase):
+    """PKZIP on a large archive elsewhere than the current directory, with
+    TMPDIR and HOME pointing at directories of their own: the archive's
+    replacement is the only file it makes, and it makes it beside the
+    archive."""
+
+    def snapshot(self):
+        found = {}
+        for root, dirs, files in os.walk(self.dir):
+            for name in dirs + files:
+                p = os.path.join(root, name)
+                st = os.lstat(p)
+                found[os.path.relpath(p, self.dir)] = (st.st_mode,) if os.path.isdir(p) else (
+                    st.st_mode, st.st_size, st.st_mtime_ns)
+        return found
+
+    def test_nothing_but_the_archive_changes(self):
+        os.makedirs(self.path("store"))
+        for d in ("cwd", "tmp", "home"):
+            os.makedirs(self.path(d))
+        with zipfile.ZipFile(self.path("store", "MANY.ZIP"), "w", zipfile.ZIP_STORED) as z:
+            for i in range(100_000):
+                z.writestr("%06d.txt" % i, b"")
+        self.write("store/VOR.PRO")
+        env = {"TMPDIR": self.path("tmp"), "HOME": self.path("home"), "VOR_DRIVE_C": self.dir}
+        traced = shutil.which("strace")
+        for args, stdin in ((["-!a", "C:\\STORE\\MANY.ZIP", "C:\\STORE\\VOR.PRO"], b""),
+                            (["-z", "C:\\STORE\\MANY.ZIP"], b"comment")):
+            with self.subTest(args[0]):
+                before = self.snapshot()
+                prefix = [traced, "-qq", "-o", self.path("home", "trace"), "-e",
+                          "trace=openat,open,creat,mkdir,mkdirat,link,linkat,symlink,symlinkat,rename,renameat,"
+                          "renameat2,unlink,unlinkat"] if traced else []
+                r = run([PKZIP, *args], stdin=stdin, env=env, cwd=self.path("cwd"), prefix=prefix)
+                self.assertEqual(r.returncode, 0, r.stdout)
+                after = self.snapshot()
+                if traced:
+                    trace = self.read("home/trace").decode(errors="replace")
+                    os.remove(self.path("home", "trace"))
+                    del after["home/trace"]
+                    made = [line for line in trace.splitlines()
+                            if ("O_CREAT" in line or "O_TMPFILE" in line or "O_WRONLY" in line or "O_RDWR" in line
+                                or not line.startswith("open")) and "= -1" not in line]
+                    for line in made:
+                        self.assertIn(self.path("store"), line, "\n".join(made))
+                changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
+                self.assertEqual(changed, ["store/MANY.ZIP"])
 
 
 if __name__ == "__main__":

@@ -11,6 +11,8 @@ SIGNATURES = os.environ.get("VOR_TEST_SIGNATURES", "")
 PKZIP = os.path.join(TOOLS, "PKZIP")
 PKUNZIP = os.path.join(TOOLS, "PKUNZIP")
 SCAN = os.path.join(TOOLS, "SCAN")
+# libzip reading an archive whole, consistency checks on (tests/tools/zip_check.cpp).
+ZIP_CHECK = os.path.join(TOOLS, "zip_check")
 
 # The published 68-byte anti-virus test file, made here, never stored.
 EICAR = (b"X5O!P%@AP[4\\PZX54(P^)7CC)7}$" b"EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*")

@@ -1,15 +1,19 @@
 #include "tools/pkzip/archive_update.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <strings.h>
 
 #include "tools/pkzip/end_record.h"
+#include "tools/pkzip/file_io.h"
+#include "tools/pkzip/zip_fields.h"
 
 namespace vor::tools {
 
@@ -17,277 +21,333 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Copies the first `len` bytes of `from` to `to`, in the kernel where it can.
-bool CopyRange(int from, int to, zip_uint64_t len) {
-  loff_t in = 0, out = 0;
+constexpr uint64_t kMax32 = 0xFFFFFFFF;
+constexpr size_t kBlock = 1 << 20;
+// An added file this big may not fit 32-bit sizes once compressed, so its
+// local header gets zip64 sizes from the start.
+constexpr uint64_t kZip64File = 0xF0000000;
+
+// Copies `len` bytes at `from_at` to `to_at`, in the kernel where it can.
+bool CopyRange(int from, uint64_t from_at, int to, uint64_t to_at, uint64_t len) {
+  loff_t in = static_cast<loff_t>(from_at), out = static_cast<loff_t>(to_at);
   while (len > 0) {
     ssize_t n = copy_file_range(from, &in, to, &out, len, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    len -= static_cast<zip_uint64_t>(n);
+    len -= static_cast<uint64_t>(n);
   }
-  std::vector<char> buf(len > 0 ? 1 << 20 : 0);
+  std::vector<char> buf(len > 0 ? kBlock : 0);
   while (len > 0) {
-    ssize_t n = pread(from, buf.data(), std::min<zip_uint64_t>(len, buf.size()), in);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = pwrite(to, buf.data() + done, static_cast<size_t>(n - done), out);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return false;
-      done += w;
-      out += w;
-    }
+    int64_t n = PreadAll(from, buf.data(), std::min<uint64_t>(len, buf.size()), static_cast<uint64_t>(in));
+    if (n <= 0 || !PwriteAll(to, buf.data(), static_cast<uint64_t>(n), static_cast<uint64_t>(out))) return false;
     in += n;
-    len -= static_cast<zip_uint64_t>(n);
+    out += n;
+    len -= static_cast<uint64_t>(n);
   }
   return true;
 }
 
-}  // namespace
-
-// The two files behind libzip's source: the archive as it is, read, and
-// its replacement, written.
-struct ArchiveUpdate::Io {
-  int in = -1;  // -1 for an archive still to be made
-  struct stat in_stat {};
-  std::optional<ReplacementFile> out;
-  zip_error_t error;
-  zip_uint64_t read_at = 0;
-  zip_uint64_t write_at = 0;
-  zip_uint64_t written = 0;  // size of what has been written
-  bool began = false, committed = false, removed = false;
-
-  ~Io() {
-    if (in >= 0) close(in);
-    zip_error_fini(&error);
-  }
-  zip_uint64_t in_size() const { return in >= 0 ? static_cast<zip_uint64_t>(in_stat.st_size) : 0; }
-
-  zip_int64_t Fail(int zip_code, int sys) {
-    zip_error_set(&error, zip_code, sys);
-    return -1;
-  }
-
-  zip_int64_t Call(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    switch (cmd) {
-      case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_WRITABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY) |
-               ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_BEGIN_WRITE_CLONING);
-      case ZIP_SOURCE_ACCEPT_EMPTY:
-        return 1;
-      case ZIP_SOURCE_OPEN:
-        read_at = 0;
-        return 0;
-      case ZIP_SOURCE_READ: {
-        if (in < 0) return 0;
-        ssize_t n;
-        do n = pread(in, data, len, static_cast<off_t>(read_at));
-        while (n < 0 && errno == EINTR);
-        if (n < 0) return Fail(ZIP_ER_READ, errno);
-        read_at += static_cast<zip_uint64_t>(n);
-        return n;
-      }
-      case ZIP_SOURCE_CLOSE:
-      case ZIP_SOURCE_FREE:
-        return 0;
-      case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->size = in_size();
-        st->mtime = in >= 0 ? in_stat.st_mtime : time(nullptr);
-        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-        return sizeof(*st);
-      }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error, data, len);
-      case ZIP_SOURCE_SEEK: {
-        zip_int64_t at = zip_source_seek_compute_offset(read_at, in_size(), data, len, &error);
-        if (at < 0) return -1;
-        read_at = static_cast<zip_uint64_t>(at);
-        return 0;
-      }
-      case ZIP_SOURCE_TELL:
-        return static_cast<zip_int64_t>(read_at);
-      case ZIP_SOURCE_BEGIN_WRITE:
-        if (ftruncate(out->fd(), 0) != 0) return Fail(ZIP_ER_WRITE, errno);
-        began = true;
-        write_at = written = 0;
-        return 0;
-      case ZIP_SOURCE_BEGIN_WRITE_CLONING:
-        // The entries before the first change are kept as they are.
-        if (len > in_size() || ftruncate(out->fd(), 0) != 0 || !CopyRange(in, out->fd(), len))
-          return Fail(ZIP_ER_WRITE, errno);
-        began = true;
-        write_at = written = len;
-        return 0;
-      case ZIP_SOURCE_WRITE: {
-        const char* p = static_cast<const char*>(data);
-        zip_uint64_t left = len;
-        while (left > 0) {
-          ssize_t n = pwrite(out->fd(), p, left, static_cast<off_t>(write_at));
-          if (n < 0 && errno == EINTR) continue;
-          if (n < 0) return Fail(ZIP_ER_WRITE, errno);
-          p += n;
-          left -= static_cast<zip_uint64_t>(n);
-          write_at += static_cast<zip_uint64_t>(n);
-        }
-        written = std::max(written, write_at);
-        return static_cast<zip_int64_t>(len);
-      }
-      case ZIP_SOURCE_SEEK_WRITE: {
-        zip_int64_t at = zip_source_seek_compute_offset(write_at, written, data, len, &error);
-        if (at < 0) return -1;
-        write_at = static_cast<zip_uint64_t>(at);
-        return 0;
-      }
-      case ZIP_SOURCE_TELL_WRITE:
-        return static_cast<zip_int64_t>(write_at);
-      case ZIP_SOURCE_COMMIT_WRITE:
-        committed = true;
-        return 0;
-      case ZIP_SOURCE_ROLLBACK_WRITE:
-        committed = false;
-        return 0;
-      case ZIP_SOURCE_REMOVE:
-        // libzip drops an archive left without entries; the archive stays,
-        // as an empty one.
-        removed = true;
-        return 0;
-      default:
-        return Fail(ZIP_ER_OPNOTSUPP, 0);
-    }
-  }
-};
-
-namespace {
-
-zip_int64_t Callback(void* io, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-  return static_cast<ArchiveUpdate::Io*>(io)->Call(data, len, cmd);
+// The file's modification time as DOS stores it: time, then date.
+std::pair<uint16_t, uint16_t> DosTime(time_t t) {
+  struct tm tm {};
+  localtime_r(&t, &tm);
+  if (tm.tm_year < 80) return {0, (1 << 5) | 1};
+  return {static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2),
+          static_cast<uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday)};
 }
 
-bool CopyAll(int from, int to) {
-  struct stat st;
-  return fstat(from, &st) == 0 && ftruncate(to, 0) == 0 && CopyRange(from, to, static_cast<zip_uint64_t>(st.st_size));
+bool WriteFailed(std::string& error) {
+  error = std::string("cannot write the archive: ") + strerror(errno);
+  return false;
 }
 
 }  // namespace
 
-bool SameEntryName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool SameEntryName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
 
 std::unique_ptr<ArchiveUpdate> ArchiveUpdate::Open(const fs::path& archive, bool create, std::string& error) {
   std::unique_ptr<ArchiveUpdate> u(new ArchiveUpdate);
-  u->io_ = std::make_unique<Io>();
-  Io& io = *u->io_;
-  zip_error_init(&io.error);
-  io.in = open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-  if (io.in < 0 && !(errno == ENOENT && create)) {
+  u->in_ = open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  if (u->in_ < 0 && !(errno == ENOENT && create)) {
     error = "cannot open " + archive.string() + ": " + strerror(errno);
     return nullptr;
   }
-  if (io.in >= 0) {
-    fstat(io.in, &io.in_stat);
-    if (!S_ISREG(io.in_stat.st_mode)) {
+  if (u->in_ >= 0) {
+    fstat(u->in_, &u->in_stat_);
+    if (!S_ISREG(u->in_stat_.st_mode)) {
       error = archive.string() + " is not a file";
       return nullptr;
     }
-    if (!(io.in_stat.st_mode & S_IWUSR)) {
+    if (!(u->in_stat_.st_mode & S_IWUSR)) {
       error = archive.string() + " is read-only";
       return nullptr;
     }
+    if (!ReadCentralDirectory(u->in_, u->cd_, error)) {
+      error = archive.string() + " is not a ZIP archive (" + error + ")";
+      return nullptr;
+    }
+    for (const CentralRecord& r : u->cd_.records) {
+      std::string_view name = u->cd_.Name(r);
+      if (name.find('\0') != std::string_view::npos) {
+        error = archive.string() + " holds an entry name with a NUL byte (" + std::string(name) + ")";
+        return nullptr;
+      }
+    }
+    u->dropped_.assign(u->cd_.records.size(), false);
   }
   auto out = ReplacementFile::Create(archive, error);
   if (!out) return nullptr;
-  io.out.emplace(std::move(*out));
-
-  zip_error_t ze;
-  zip_error_init(&ze);
-  zip_source_t* src = zip_source_function_create(Callback, &io, &ze);
-  if (src) {
-    u->zip_ = zip_open_from_source(src, create ? ZIP_CREATE : 0, &ze);
-    if (!u->zip_) zip_source_free(src);
-  }
-  if (!u->zip_) {
-    error = archive.string() + " is not a ZIP archive (" + zip_error_strerror(&ze) + ")";
-    zip_error_fini(&ze);
-    return nullptr;
-  }
-  zip_error_fini(&ze);
+  u->out_.emplace(std::move(*out));
   return u;
 }
 
 ArchiveUpdate::~ArchiveUpdate() {
-  if (zip_) zip_discard(zip_);
+  if (in_ >= 0) close(in_);
+  for (const Added& a : added_) close(a.fd);
 }
 
 bool ArchiveUpdate::AddFile(const fs::path& file, const std::string& entry_name, std::string& error) {
-  FILE* f = fopen(file.c_str(), "rb");
-  struct stat st;
-  if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "cannot read " + file.string() + (f ? "" : std::string(": ") + strerror(errno));
-    if (f) fclose(f);
+  Added a{open(file.c_str(), O_RDONLY | O_CLOEXEC), {}, entry_name};
+  if (a.fd < 0 || fstat(a.fd, &a.st) != 0 || !S_ISREG(a.st.st_mode)) {
+    error = "cannot read " + file.string() + (a.fd < 0 ? std::string(": ") + strerror(errno) : "");
+    if (a.fd >= 0) close(a.fd);
     return false;
   }
-  zip_error_t ze;
-  zip_error_init(&ze);
-  zip_source_t* src = zip_source_filep_create(f, 0, -1, &ze);
-  if (!src) {
-    fclose(f);
-    error = zip_error_strerror(&ze);
-    zip_error_fini(&ze);
-    return false;
+  for (size_t i = 0; i < cd_.records.size(); ++i)
+    if (SameEntryName(cd_.Name(cd_.records[i]), entry_name)) dropped_[i] = true;
+  // The same name given twice: the last one counts.
+  for (auto it = added_.begin(); it != added_.end();) {
+    if (SameEntryName(it->name, entry_name)) {
+      close(it->fd);
+      it = added_.erase(it);
+    } else {
+      ++it;
+    }
   }
-  zip_error_fini(&ze);
-  zip_int64_t keep = -1;
-  zip_int64_t count = zip_get_num_entries(zip_, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    if (!name || !SameEntryName(name, entry_name)) continue;
-    if (keep < 0) keep = i;
-    else zip_delete(zip_, static_cast<zip_uint64_t>(i));
+  added_.push_back(a);
+  return true;
+}
+
+// Copies what comes before the central directory, less the entries that
+// are replaced, and moves the kept records' offsets with their entries.
+bool ArchiveUpdate::CopyKeptEntries(uint64_t& end, std::string& error) {
+  int out = out_->fd();
+  if (std::find(dropped_.begin(), dropped_.end(), true) == dropped_.end()) {
+    end = cd_.offset;
+    return CopyRange(in_, 0, out, 0, cd_.offset) || WriteFailed(error);
   }
-  bool ok = keep >= 0 ? zip_file_replace(zip_, static_cast<zip_uint64_t>(keep), src, 0) == 0
-                      : zip_file_add(zip_, entry_name.c_str(), src, 0) >= 0;
-  if (!ok) {
-    zip_source_free(src);  // libzip takes the source only on success
-    error = zip_strerror(zip_);
-    return false;
+  // An entry reaches from its local header to the next one, or to the
+  // central directory. It goes only when every record that points at it
+  // goes, so records that share data keep it.
+  std::map<uint64_t, bool> starts;  // offset: kept
+  for (size_t i = 0; i < cd_.records.size(); ++i) starts[cd_.records[i].local_offset] |= !dropped_[i];
+  std::map<uint64_t, uint64_t> moved;  // old offset: new
+  uint64_t from = 0;  // start of the run of kept bytes being gathered
+  end = 0;
+  auto copy_to = [&](uint64_t until) { return until == from || CopyRange(in_, from, out, end, until - from); };
+  for (auto it = starts.begin(); it != starts.end(); ++it) {
+    uint64_t next = std::next(it) == starts.end() ? cd_.offset : std::next(it)->first;
+    if (it->second) {
+      moved[it->first] = end + (it->first - from);
+      continue;
+    }
+    if (!copy_to(it->first)) return WriteFailed(error);
+    end += it->first - from;
+    from = next;
   }
-  if (keep >= 0 && entry_name != zip_get_name(zip_, static_cast<zip_uint64_t>(keep), ZIP_FL_ENC_RAW) &&
-      zip_file_rename(zip_, static_cast<zip_uint64_t>(keep), entry_name.c_str(), 0) != 0) {
-    error = zip_strerror(zip_);
-    return false;
+  if (!copy_to(cd_.offset)) return WriteFailed(error);
+  end += cd_.offset - from;
+  for (size_t i = 0; i < cd_.records.size(); ++i) {
+    CentralRecord& r = cd_.records[i];
+    if (dropped_[i]) continue;
+    uint64_t now = moved[r.local_offset];
+    char* p = cd_.bytes.data() + r.at;
+    if (r.zip64_offset_at != kNoZip64Field) SetLe(p + r.zip64_offset_at, now, 8);
+    else SetLe(p + 42, now, 4);
   }
   return true;
 }
 
+// Writes one added file, deflated (stored when that is no smaller), at
+// `end`, and its central record into new_records_.
+bool ArchiveUpdate::WriteEntry(const Added& file, uint64_t& end, std::string& error) {
+  int out = out_->fd();
+  uint64_t size = static_cast<uint64_t>(file.st.st_size);
+  bool zip64_sizes = size >= kZip64File;
+  auto [dos_time, dos_date] = DosTime(file.st.st_mtime);
+  uint64_t at = end;
+  size_t header = 30 + file.name.size() + (zip64_sizes ? 20 : 0);
+  uint64_t data = at + header;
+
+  uint32_t crc = 0;
+  uint64_t packed = 0;
+  int method = size > 0 ? Z_DEFLATED : 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    packed = 0;
+    z_stream z{};
+    if (method == Z_DEFLATED && deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                                             Z_DEFAULT_STRATEGY) != Z_OK) {
+      error = "cannot start compressing";
+      return false;
+    }
+    // Sized for the file and left unfilled: a stamp is an empty file.
+    size_t block = static_cast<size_t>(std::min<uint64_t>(kBlock, size + 64));
+    std::unique_ptr<char[]> in(new char[block]), zout(new char[block]);
+    uint64_t read_at = 0;
+    bool ok = true;
+    for (bool last = false; ok && !last;) {
+      int64_t n = PreadAll(file.fd, in.get(), std::min<uint64_t>(block, size - read_at), read_at);
+      if (n < 0) {
+        error = std::string("cannot read ") + file.name + ": " + strerror(errno);
+        ok = false;
+        break;
+      }
+      read_at += static_cast<uint64_t>(n);
+      last = read_at >= size || n == 0;
+      crc = static_cast<uint32_t>(crc32_z(crc, reinterpret_cast<Bytef*>(in.get()), static_cast<size_t>(n)));
+      if (method != Z_DEFLATED) {
+        ok = PwriteAll(out, in.get(), static_cast<uint64_t>(n), data + packed) || WriteFailed(error);
+        packed += static_cast<uint64_t>(n);
+        continue;
+      }
+      z.next_in = reinterpret_cast<Bytef*>(in.get());
+      z.avail_in = static_cast<uInt>(n);
+      do {
+        z.next_out = reinterpret_cast<Bytef*>(zout.get());
+        z.avail_out = static_cast<uInt>(block);
+        deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+        uint64_t made = block - z.avail_out;
+        ok = PwriteAll(out, zout.get(), made, data + packed) || WriteFailed(error);
+        packed += made;
+      } while (ok && z.avail_out == 0);
+    }
+    if (method == Z_DEFLATED) deflateEnd(&z);
+    if (!ok) return false;
+    if (read_at != size) {
+      error = file.name + " changed while it was read";
+      return false;
+    }
+    if (method != Z_DEFLATED || packed < size) break;
+    method = 0;  // deflating made it no smaller
+  }
+
+  bool zip64_offset = at >= kMax32;
+  int version = zip64_sizes || zip64_offset ? 45 : 20;
+  std::string local;
+  PutLe(local, 0x04034b50, 4);
+  PutLe(local, version, 2);
+  PutLe(local, 0, 2);
+  PutLe(local, method, 2);
+  PutLe(local, dos_time, 2);
+  PutLe(local, dos_date, 2);
+  PutLe(local, crc, 4);
+  PutLe(local, zip64_sizes ? kMax32 : packed, 4);
+  PutLe(local, zip64_sizes ? kMax32 : size, 4);
+  PutLe(local, file.name.size(), 2);
+  PutLe(local, zip64_sizes ? 20 : 0, 2);
+  local += file.name;
+  if (zip64_sizes) {
+    PutLe(local, 1, 2);
+    PutLe(local, 16, 2);
+    PutLe(local, size, 8);
+    PutLe(local, packed, 8);
+  }
+  if (!PwriteAll(out, local.data(), local.size(), at)) return WriteFailed(error);
+  end = data + packed;
+
+  bool big = size >= kMax32 || packed >= kMax32;
+  std::string extra;
+  if (big || zip64_offset) {
+    PutLe(extra, 1, 2);
+    PutLe(extra, (big ? 16 : 0) + (zip64_offset ? 8 : 0), 2);
+    if (big) {
+      PutLe(extra, size, 8);
+      PutLe(extra, packed, 8);
+    }
+    if (zip64_offset) PutLe(extra, at, 8);
+  }
+  std::string& r = new_records_;
+  PutLe(r, 0x02014b50, 4);
+  PutLe(r, 3 << 8 | version, 2);  // made on Unix, so the mode below counts
+  PutLe(r, version, 2);
+  PutLe(r, 0, 2);
+  PutLe(r, method, 2);
+  PutLe(r, dos_time, 2);
+  PutLe(r, dos_date, 2);
+  PutLe(r, crc, 4);
+  PutLe(r, big ? kMax32 : packed, 4);
+  PutLe(r, big ? kMax32 : size, 4);
+  PutLe(r, file.name.size(), 2);
+  PutLe(r, extra.size(), 2);
+  PutLe(r, 0, 2);  // comment
+  PutLe(r, 0, 2);  // disk
+  PutLe(r, 0, 2);  // internal attributes
+  PutLe(r, static_cast<uint64_t>(file.st.st_mode & 0xFFFF) << 16, 4);
+  PutLe(r, zip64_offset ? kMax32 : at, 4);
+  r += file.name;
+  r += extra;
+  return true;
+}
+
 bool ArchiveUpdate::Finish(std::string& error) {
-  Io& io = *io_;
-  if (comment_) zip_set_archive_comment(zip_, nullptr, 0);
-  if (zip_close(zip_) != 0) {
-    error = std::string("cannot write the archive: ") + zip_strerror(zip_);
-    return false;
-  }
-  zip_ = nullptr;
-  int out = io.out->fd();
-  if (io.removed) {
-    std::string empty = EmptyEndRecord();
-    if (ftruncate(out, 0) != 0 || pwrite(out, empty.data(), empty.size(), 0) != static_cast<ssize_t>(empty.size())) {
-      error = std::string("cannot write the archive: ") + strerror(errno);
-      return false;
+  int out = out_->fd();
+  const std::string& comment = comment_ ? *comment_ : cd_.comment;
+  if (added_.empty()) {
+    // A comment alone changes only the end record's last field and what
+    // follows it; all before it is copied whole.
+    uint64_t keep = cd_.end_record + kEndRecordSize - 2;
+    std::string field;
+    PutLe(field, comment.size(), 2);
+    field += comment;
+    if (in_ < 0 || !CopyRange(in_, 0, out, 0, keep) || !PwriteAll(out, field.data(), field.size(), keep))
+      return WriteFailed(error);
+  } else {
+    uint64_t end = 0;
+    if (in_ >= 0 && !CopyKeptEntries(end, error)) return false;
+    for (const Added& a : added_)
+      if (!WriteEntry(a, end, error)) return false;
+    std::string tail;
+    uint64_t count = added_.size();
+    for (size_t i = 0; i < cd_.records.size(); ++i) {
+      if (dropped_[i]) continue;
+      tail.append(cd_.bytes, cd_.records[i].at, cd_.records[i].size);
+      ++count;
     }
-  } else if (!(io.began && io.committed)) {
-    // Nothing changed for libzip: the archive as it is, for the comment.
-    if (!comment_) return true;
-    if (io.in < 0 || !CopyAll(io.in, out)) {
-      error = std::string("cannot copy the archive: ") + strerror(errno);
-      return false;
+    tail += new_records_;
+    uint64_t cd_size = tail.size();
+    if (count >= 0xFFFF || cd_size >= kMax32 || end >= kMax32) {
+      uint64_t end64 = end + cd_size;
+      PutLe(tail, 0x06064b50, 4);
+      PutLe(tail, 44, 8);
+      PutLe(tail, 45, 2);
+      PutLe(tail, 45, 2);
+      PutLe(tail, 0, 4);
+      PutLe(tail, 0, 4);
+      PutLe(tail, count, 8);
+      PutLe(tail, count, 8);
+      PutLe(tail, cd_size, 8);
+      PutLe(tail, end, 8);
+      PutLe(tail, 0x07064b50, 4);
+      PutLe(tail, 0, 4);
+      PutLe(tail, end64, 8);
+      PutLe(tail, 1, 4);
     }
+    PutLe(tail, 0x06054b50, 4);
+    PutLe(tail, 0, 4);
+    PutLe(tail, std::min<uint64_t>(count, 0xFFFF), 2);
+    PutLe(tail, std::min<uint64_t>(count, 0xFFFF), 2);
+    PutLe(tail, std::min(cd_size, kMax32), 4);
+    PutLe(tail, std::min(end, kMax32), 4);
+    PutLe(tail, comment.size(), 2);
+    tail += comment;
+    if (!PwriteAll(out, tail.data(), tail.size(), end)) return WriteFailed(error);
   }
-  if (comment_ && !WriteRawComment(out, *comment_, error)) return false;
-  if (io.in >= 0 && geteuid() == 0) (void)!fchown(out, io.in_stat.st_uid, io.in_stat.st_gid);
-  mode_t mode = io.in >= 0 ? (io.in_stat.st_mode & 07777) : (0666 & ~[] { mode_t m = umask(0); umask(m); return m; }());
-  return io.out->Commit(mode, error);
+  if (in_ >= 0 && geteuid() == 0) (void)!fchown(out, in_stat_.st_uid, in_stat_.st_gid);
+  mode_t mode = in_ >= 0 ? (in_stat_.st_mode & 07777) : (0666 & ~[] { mode_t m = umask(0); umask(m); return m; }());
+  return out_->Commit(mode, error);
 }
 
 }  // namespace vor::tools

@@ -1,10 +1,13 @@
 #pragma once
-// One update of a ZIP archive through libzip. libzip reads the archive
-// and writes its new form through a source of our own, into a
-// ReplacementFile, never into a temporary file of its own naming; the
-// result replaces the archive only when it is complete.
+// One update of a ZIP archive. The new archive is written into a
+// ReplacementFile, which replaces the archive only when it is complete.
+// The entries it keeps are copied as they are stored, in large blocks,
+// with their central records unchanged but for where they now lie; only
+// the added files are compressed, and the central directory is written
+// once. PKZIP reads the archive's structure itself: loading libzip, and
+// the crypto library it brings, cost more than a small archive's update.
 
-#include <zip.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,13 +16,15 @@
 #include <vector>
 
 #include "tools/common/replacement_file.h"
+#include "tools/pkzip/central_directory.h"
 
 namespace vor::tools {
 
 class ArchiveUpdate {
  public:
   // Opens `archive` (a host path); a missing one is created only when
-  // `create` is set. A read-only archive is refused, as DOS would.
+  // `create` is set. A read-only archive is refused, as DOS would, and so
+  // is one with a NUL in an entry name.
   static std::unique_ptr<ArchiveUpdate> Open(const std::filesystem::path& archive, bool create, std::string& error);
   ~ArchiveUpdate();
 
@@ -32,17 +37,28 @@ class ArchiveUpdate {
   // Writes the new archive and renames it over the old one.
   bool Finish(std::string& error);
 
-  struct Io;
-
  private:
-  ArchiveUpdate() = default;
+  struct Added {
+    int fd;
+    struct stat st;
+    std::string name;
+  };
 
-  std::unique_ptr<Io> io_;
-  zip_t* zip_ = nullptr;
+  ArchiveUpdate() = default;
+  bool CopyKeptEntries(uint64_t& end, std::string& error);
+  bool WriteEntry(const Added& file, uint64_t& end, std::string& error);
+
+  int in_ = -1;  // -1 for an archive still to be made
+  struct stat in_stat_ {};
+  std::optional<ReplacementFile> out_;
+  CentralDirectory cd_;
+  std::vector<bool> dropped_;  // by record: replaced by an added file
+  std::vector<Added> added_;
+  std::string new_records_;  // the added files' central records
   std::optional<std::string> comment_;
 };
 
 // Two entry names that name the same entry: DOS ignores case.
-bool SameEntryName(const std::string& a, const std::string& b);
+bool SameEntryName(std::string_view a, std::string_view b);
 
 }  // namespace vor::tools

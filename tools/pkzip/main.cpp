@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tools/common/host_arg.h"
 #include "tools/common/replacement_file.h"
 #include "tools/common/say.h"
+#include "tools/common/shown_name.h"
 #include "tools/pkzip/archive_update.h"
 #include "tools/pkzip/end_record.h"
 
@@ -29,7 +31,7 @@ int Usage() {
 }
 
 int Fail(const std::string& why) {
-  Say("PKZIP: " + why + "; the archive is unchanged");
+  Say("PKZIP: " + vor::tools::ShownName(why) + "; the archive is unchanged");
   return 1;
 }
 
@@ -57,6 +59,9 @@ bool ReadComment(std::string& comment, std::string& error) {
 
 int main(int argc, char** argv) {
   vor::tools::TreatFileSizeLimitAsFullDisk();
+  // libzip converts every entry's time; without TZ, glibc looks at
+  // /etc/localtime again for each one. The same zone, named, is read once.
+  setenv("TZ", ":/etc/localtime", 0);
   if (argc < 3) return Usage();
   std::string option = argv[1];
   std::transform(option.begin(), option.end(), option.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -88,7 +93,8 @@ int main(int argc, char** argv) {
   if (comment) update->SetComment(text);
   if (!update->Finish(error)) return Fail(error);
 
-  for (const auto& file : files) Say("  Adding: " + file.second);
-  if (comment) Say(text.empty() ? "  Comment removed from " + archive_name : "  Comment set for " + archive_name);
+  std::string shown = vor::tools::ShownName(archive_name);
+  for (const auto& file : files) Say("  Adding: " + vor::tools::ShownName(file.second));
+  if (comment) Say(text.empty() ? "  Comment removed from " + shown : "  Comment set for " + shown);
   return 0;
 }
