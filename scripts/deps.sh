@@ -11,11 +11,11 @@ set -euo pipefail
 
 runtime=(
   build-essential cmake pkg-config
-  libncurses-dev zlib1g-dev libarchive-dev libclamav-dev
+  libncurses-dev zlib1g-dev libzip-dev libclamav-dev
   clamav-daemon zip
 )
 tests=(
-  python3 googletest libgtest-dev libzip-dev
+  python3 googletest libgtest-dev
   tmux unzip clamav util-linux locales
   clang libclang-rt-14-dev
   clamdscan strace

@@ -11,14 +11,22 @@ cmake --build build-fuzz -j"$(nproc)" >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# New inputs go to a scratch copy, so the seed corpus stays as committed.
-cp fuzz/corpus/settings/* "$work/"
 status=0
-build-fuzz/settings_reader_fuzz -max_total_time="$seconds" -max_len=4096 \
-  -print_final_stats=1 -artifact_prefix=build-fuzz/ "$work" >"$work.log" 2>&1 || status=$?
-grep -E '^(Done|stat::number_of_executed_units)' "$work.log" || true
-if [ "$status" -ne 0 ]; then
-  tail -n 40 "$work.log"
-fi
+# target, its seed corpus under fuzz/corpus/, its longest input
+for run in "settings_reader_fuzz settings 4096" "entry_plan_fuzz entry_plan 8192" \
+           "central_records_fuzz central_records 131072"; do
+  set -- $run
+  # New inputs go to a scratch copy, so the seed corpus stays as committed.
+  mkdir "$work/$2"
+  cp fuzz/corpus/"$2"/* "$work/$2/"
+  echo "$1:"
+  build-fuzz/"$1" -max_total_time="$seconds" -max_len="$3" \
+    -print_final_stats=1 -artifact_prefix=build-fuzz/ "$work/$2" >"$work.log" 2>&1 || status=$?
+  grep -E '^(Done|stat::number_of_executed_units)' "$work.log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$work.log"
+    break
+  fi
+done
 rm -f "$work.log"
 exit "$status"

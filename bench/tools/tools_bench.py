@@ -259,12 +259,38 @@ def bench_scan(work):
                 proc.wait()
 
 
+def bench_unzip_clashes(work, count=100_000, rounds=3):
+    """PKUNZIP where every name clashes after the 8.3 cut: half of them on
+    one 8.3 name, half in pairs (CL000123A and CL000123B) whose numbered
+    names share their cut bases."""
+    print("PKUNZIP on {:,} names that clash after the 8.3 cut (medians of {} interleaved runs):".format(count, rounds))
+    archive = os.path.join(work, "CLASH.ZIP")
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        for i in range(count):
+            name = "Long File Name %06d.exe" % i if i % 2 else "Cl%06d%s.exe" % (i // 4, "ab"[i // 2 % 2])
+            z.writestr(name, b"entry %d\r\n" % i)
+    pkunzip = os.path.join(TOOLS, "PKUNZIP")
+    steps = {"ours": [pkunzip, "-dq", "CLASH.ZIP", "OUTCLASH"], "unzip": ["unzip", "-qo", "CLASH.ZIP", "-d", "OUTCLASH"]}
+    times = {k: [] for k in steps}
+    for r in range(rounds):
+        for k in (("ours", "unzip") if r % 2 == 0 else ("unzip", "ours")):
+            shutil.rmtree(os.path.join(work, "OUTCLASH"), ignore_errors=True)
+            os.sync()
+            times[k].append(timed(steps[k], cwd=work))
+    shutil.rmtree(os.path.join(work, "OUTCLASH"), ignore_errors=True)
+    os.remove(archive)
+    ours, theirs = statistics.median(times["ours"]), statistics.median(times["unzip"])
+    print("  %-40s %6.2f   (%9.1f ms against %9.1f ms for unzip)" % ("PKUNZIP / unzip", ours / theirs, ours * 1000,
+                                                                  theirs * 1000))
+
+
 def main():
     work = tempfile.mkdtemp(prefix="vor-bench-tools-")
     try:
         bench_archives(work)
         bench_passes(work)
         bench_scan(work)
+        bench_unzip_clashes(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -1,13 +1,16 @@
 """PKUNZIP on archives made by Info-ZIP's zip and on hostile archives
 crafted here, byte by byte where zipfile cannot make them."""
 import os
+import shutil
+import signal
 import stat
 import struct
 import subprocess
+import time
 import unittest
 import zipfile
 
-from tooltest import PKUNZIP, ToolCase, run
+from tooltest import PKUNZIP, PKZIP, ToolCase, run
 
 
 def entry(name, mode=None, dos_attr=None):
@@ -45,6 +48,8 @@ class PkunzipTest(ToolCase):
         self.write("src/Program Files/Long Directory Name/setup.v2.exe", b"MZ")
         self.write("src/Program Files/readme.text", b"read me")
         self.write("src/a+b=c.txt", b"odd")
+        for d in ("src/Program Files/Long Directory Name", "src/Program Files"):
+            os.utime(self.path(d), (1_500_000_000, 1_500_000_000))
         subprocess.run(["zip", "-qr", "../TREE.ZIP", "."], cwd=self.path("src"), check=True)
         r = self.pkunzip("-dq", "TREE.ZIP", "OUT")
         self.assertEqual(r.returncode, 0, r.stdout)
@@ -52,6 +57,11 @@ class PkunzipTest(ToolCase):
         self.assertEqual(self.tree("OUT"), ["A_B_C.TXT", "PROGRAM_", "PROGRAM_/LONG_DIR", "PROGRAM_/LONG_DIR/SETUP_V2.EXE",
                                             "PROGRAM_/README.TEX"])
         self.assertEqual(self.read("OUT/PROGRAM_/LONG_DIR/SETUP_V2.EXE"), b"MZ")
+        # Files and directories keep the archive's times.
+        for mine, theirs in [("OUT/PROGRAM_/LONG_DIR/SETUP_V2.EXE", "src/Program Files/Long Directory Name/setup.v2.exe"),
+                             ("OUT/PROGRAM_/LONG_DIR", "src/Program Files/Long Directory Name"),
+                             ("OUT/PROGRAM_", "src/Program Files")]:
+            self.assertLess(abs(os.stat(self.path(mine)).st_mtime - os.stat(self.path(theirs)).st_mtime), 2.1, mine)
         # Again over the same tree: existing files are overwritten.
         self.assertEqual(self.pkunzip("-dq", "TREE.ZIP", "OUT").returncode, 0)
 
@@ -151,14 +161,126 @@ class PkunzipTest(ToolCase):
         with open(self.path("BOMB.ZIP"), "wb") as f:
             f.write(data)
         r = self.pkunzip("-dq", "BOMB.ZIP", "OUT")
-        self.assertNotEqual(r.returncode, 0)
+        self.assertEqual(r.returncode, 2)
         self.assertIn(b"free", r.stdout)
-        self.assertEqual(os.listdir(self.path("OUT")), [])
+        # Nothing to write, so not even the target is made.
+        self.assertFalse(os.path.exists(self.path("OUT")))
+
+    def test_nothing_extracted_leaves_only_what_was_there(self):
+        with zipfile.ZipFile(self.path("D.ZIP"), "w") as z:
+            z.writestr("keep/x.exe", b"x" * 100)
+            z.writestr("new/deeper/y.exe", b"y" * 100)
+        with open(self.path("D.ZIP"), "r+b") as f:
+            data = bytearray(f.read())
+            at = 0
+            while (at := data.find(b"PK\x01\x02", at)) >= 0:
+                data[at + 16] ^= 0xFF  # every CRC wrong
+                at += 4
+            f.seek(0)
+            f.write(data)
+        os.makedirs(self.path("OUT/KEEP"))
+        r = self.pkunzip("-dq", "D.ZIP", "OUT")
+        self.assertEqual(r.returncode, 2, r.stdout)
+        self.assertEqual(self.tree("OUT"), ["KEEP"])
+        r = self.pkunzip("-dq", "D.ZIP", "NEW\\TARGET")
+        self.assertEqual(r.returncode, 2, r.stdout)
+        self.assertEqual(self.listing(), ["D.ZIP", "OUT"])
 
     def test_a_damaged_archive_fails(self):
         self.write("BAD.ZIP", b"this is no archive")
         self.assertNotEqual(self.pkunzip("-dq", "BAD.ZIP", "OUT").returncode, 0)
         self.assertNotEqual(self.pkunzip("-dq", "MISSING.ZIP", "OUT").returncode, 0)
+
+    def test_reads_every_archive_pkzip_writes_whatever_its_comment(self):
+        fake_end = b"PK\x05\x06" + b"\0" * 18
+        for what, comment in [("largest", bytes(range(256)) * 255 + b"\xff" * 255),
+                              ("end record inside", b"x" * 30_000 + fake_end + b"y" * (65_535 - 30_022)),
+                              ("one byte", b"\x1b"), ("none", b"")]:
+            with self.subTest(what):
+                shutil.rmtree(self.path("OUT"), ignore_errors=True)
+                with zipfile.ZipFile(self.path("S.ZIP"), "w", zipfile.ZIP_DEFLATED) as z:
+                    z.writestr("setup.exe", b"MZ program")
+                self.write("STAMP.NUL", b"")
+                self.assertEqual(run([PKZIP, "-!a", "S.ZIP", "STAMP.NUL"], cwd=self.dir).returncode, 0)
+                self.assertEqual(run([PKZIP, "-z", "S.ZIP"], stdin=comment, cwd=self.dir).returncode, 0)
+                data = self.read("S.ZIP")
+                self.assertEqual(data[len(data) - len(comment) - 2:], struct.pack("<H", len(comment)) + comment)
+                r = self.pkunzip("-dq", "S.ZIP", "OUT")
+                self.assertEqual(r.returncode, 0, r.stdout)
+                self.assertEqual(sorted(os.listdir(self.path("OUT"))), ["SETUP.EXE", "STAMP.NUL"])
+                self.assertEqual(self.read("OUT/SETUP.EXE"), b"MZ program")
+
+    def test_output_limit_values(self):
+        with zipfile.ZipFile(self.path("L.ZIP"), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("a.bin", b"a" * 3000)
+            z.writestr("b.bin", b"b" * 3000)
+        for limit, status, files in [("", 0, ["A.BIN", "B.BIN"]), ("6000", 0, ["A.BIN", "B.BIN"]),
+                                     ("5999", 1, ["A.BIN"]), ("1k", 2, []), ("1K", 2, []), ("4G", 0, ["A.BIN", "B.BIN"]),
+                                     ("-1", 2, None), ("1.5M", 2, None), ("K", 2, None), ("99999999999999999999", 2, None)]:
+            with self.subTest(limit=limit):
+                shutil.rmtree(self.path("OUT"), ignore_errors=True)
+                r = run([PKUNZIP, "-dq", "L.ZIP", "OUT"], cwd=self.dir, env={"VOR_UNZIP_LIMIT": limit})
+                self.assertEqual(r.returncode, status, r.stdout)
+                if files is None:
+                    self.assertIn(b"VOR_UNZIP_LIMIT", r.stdout)
+                    self.assertFalse(os.path.exists(self.path("OUT")))
+                else:
+                    self.assertEqual(sorted(os.listdir(self.path("OUT"))) if files else [], files)
+
+    def test_a_file_size_limit_is_an_error_and_leaves_no_partial_file(self):
+        with zipfile.ZipFile(self.path("F.ZIP"), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("small.txt", b"small")
+            z.writestr("large.bin", b"\0" * 1_000_000)
+        r = run([PKUNZIP, "-dq", "F.ZIP", "OUT"], cwd=self.dir, limit=100_000)
+        self.assertEqual(r.returncode, 1, r.stdout)
+        self.assertRegex(r.stdout.decode(), "refused large.bin: .*size limit")
+        self.assertEqual(os.listdir(self.path("OUT")), ["SMALL.TXT"])
+
+    def test_killed_while_writing_leaves_no_partial_file(self):
+        with zipfile.ZipFile(self.path("K.ZIP"), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("done.txt", b"done")
+            with z.open("huge.bin", "w", force_zip64=True) as f:
+                block = b"\0" * (1 << 20)
+                for _ in range(512):
+                    f.write(block)
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig):
+                shutil.rmtree(self.path("OUT"), ignore_errors=True)
+                p = subprocess.Popen([PKUNZIP, "-dq", "K.ZIP", "OUT"], cwd=self.dir, stdout=subprocess.PIPE)
+                huge = self.path("OUT", "HUGE.BIN")
+                deadline = time.monotonic() + 30
+                while not (os.path.exists(huge) and os.path.getsize(huge) > 0) and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                p.send_signal(sig)
+                p.communicate()
+                self.assertEqual(p.returncode, -sig)
+                self.assertEqual(os.listdir(self.path("OUT")), ["DONE.TXT"])
+
+    def test_a_target_that_is_a_link_or_a_file_is_refused_before_anything(self):
+        with zipfile.ZipFile(self.path("T.ZIP"), "w") as z:
+            z.writestr("victim.txt", b"evil")
+        os.mkdir(self.path("elsewhere"))
+        os.symlink("elsewhere", self.path("LINKED"))
+        self.write("PLAIN", b"a file")
+        for target in ("LINKED", "PLAIN"):
+            with self.subTest(target):
+                r = self.pkunzip("-dq", "T.ZIP", target)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(b"not a directory of its own", r.stdout)
+        self.assertEqual(os.listdir(self.path("elsewhere")), [])
+        self.assertEqual(self.read("PLAIN"), b"a file")
+
+    def test_a_name_that_begins_with_a_dash_after_the_options(self):
+        with zipfile.ZipFile(self.path("-D.ZIP"), "w") as z:
+            z.writestr("x.txt", b"x")
+        r = self.pkunzip("-dq", "-D.ZIP", "-OUT")
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(self.read("-OUT/X.TXT"), b"x")
+        # After the options, a name made of option letters is a name too.
+        os.rename(self.path("-D.ZIP"), self.path("-Q.ZIP"))
+        r = self.pkunzip("-dq", "-q", "-d")
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(self.read("-D/X.TXT"), b"x")
 
 
 if __name__ == "__main__":

@@ -8,7 +8,8 @@
 
 namespace vor::tools {
 
-// `name` with every control character (00h to 1Fh and 7Fh) shown as \xNN.
+// `name` with every control character shown as \xNN: 00h to 1Fh, 7Fh,
+// and the C1 controls 80h to 9Fh, whether UTF-8 encoded or a byte alone.
 std::string ShownName(std::string_view name);
 
 }  // namespace vor::tools

@@ -1,21 +1,16 @@
 #include "tools/pkunzip/extract.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-#include <fcntl.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "tools/common/say.h"
+#include "tools/common/shown_name.h"
 #include "tools/pkunzip/entry_check.h"
+#include "tools/pkunzip/output_tree.h"
 #include "tools/pkunzip/short_names.h"
+#include "tools/pkunzip/zip_reader.h"
 
 namespace vor::tools {
 
@@ -25,202 +20,150 @@ namespace {
 
 // What the first pass decided for one entry.
 struct Plan {
-  std::string name;                  // as the archive gives it
   std::optional<std::string> refused;
-  std::string path;                  // the 8.3 path under the target
-  bool directory = false;
-  bool read_only = false;
-  la_int64_t size = 0;
-  time_t mtime = 0;
+  std::string path;  // the 8.3 path under the target; empty: nothing to write
 };
 
-struct ReaderFree {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
-struct WriterFree {
-  void operator()(archive* a) const { archive_write_free(a); }
-};
-using Reader = std::unique_ptr<archive, ReaderFree>;
-using Writer = std::unique_ptr<archive, WriterFree>;
+void Refuse(const std::string& names, const std::string& why) { Say("PKUNZIP: refused " + names + ": " + why); }
 
-// libarchive's last message, without the line end some of them carry.
-std::string Message(archive* a, const char* otherwise) {
-  std::string m = archive_error_string(a) ? archive_error_string(a) : otherwise;
-  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
-  return m;
-}
-
-Reader OpenReader(const fs::path& path, std::string& error) {
-  Reader r(archive_read_new());
-  // The central directory, not the local headers, as DOS unzippers read
-  // it: it holds the MS-DOS attributes and the declared sizes.
-  archive_read_support_format_zip_seekable(r.get());
-  if (archive_read_open_filename(r.get(), path.c_str(), 1 << 16) != ARCHIVE_OK) {
-    error = Message(r.get(), "cannot open it");
-    return nullptr;
-  }
-  return r;
-}
-
-std::string EntryName(archive_entry* e) {
-  const char* n = archive_entry_pathname(e);
-  if (!n) n = archive_entry_pathname_utf8(e);
-  return n ? n : "?";
-}
-
-std::vector<Plan> PlanEntries(archive* reader, const ExtractOptions& options, std::string& error) {
-  std::vector<Plan> plans;
+std::vector<Plan> PlanEntries(const std::vector<ZipEntry>& entries, const ExtractOptions& options) {
+  std::vector<Plan> plans(entries.size());
   ShortNames names;
-  archive_entry* e;
-  int r;
-  while ((r = archive_read_next_header(reader, &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-    Plan p;
-    p.name = EntryName(e);
-    std::vector<std::string> parts;
-    p.refused = WhyRefused(e, parts);
-    p.directory = archive_entry_filetype(e) == AE_IFDIR;
-    p.read_only = !(archive_entry_perm(e) & 0200);
-    p.size = archive_entry_size(e);
-    p.mtime = archive_entry_mtime(e);
-    if (!p.refused) {
-      if (!options.keep_directories) {
-        if (p.directory) parts.clear();
-        else parts.erase(parts.begin(), parts.end() - 1);
-      }
-      if (!parts.empty()) p.path = names.Map(parts, p.directory);
+  std::vector<std::string> parts;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ZipEntry& e = entries[i];
+    Plan& p = plans[i];
+    p.refused = e.refused;
+    if (!p.refused) p.refused = SplitEntryName(e.name, parts);
+    if (p.refused) continue;
+    if (!options.keep_directories) {
+      if (e.directory) parts.clear();
+      else parts.erase(parts.begin(), parts.end() - 1);
     }
-    plans.push_back(std::move(p));
-    archive_read_data_skip(reader);
+    if (!parts.empty()) p.path = names.Map(parts, e.directory);
   }
-  if (r != ARCHIVE_EOF) error = Message(reader, "it is damaged");
   return plans;
 }
 
-bool Unlink(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
-
-// Writes one file entry under a hidden temporary name and renames it into
-// place only when it is whole, so a refused entry leaves nothing.
-std::optional<std::string> WriteFile(archive* reader, archive* disk, const Plan& p, size_t index) {
-  fs::path final_path(p.path);
-  std::string temp = (final_path.parent_path() / (".vor-part-" + std::to_string(index))).string();
-  Unlink(temp);
-  archive_entry* out = archive_entry_new();
-  archive_entry_set_pathname(out, temp.c_str());
-  archive_entry_set_filetype(out, AE_IFREG);
-  archive_entry_set_perm(out, p.read_only ? 0444 : 0644);
-  archive_entry_set_mtime(out, p.mtime, 0);
-  archive_entry_set_size(out, p.size);
-  std::optional<std::string> why;
-  if (archive_write_header(disk, out) != ARCHIVE_OK) why = Message(disk, "cannot write it");
-  archive_entry_free(out);
-  if (why) return why;
-
-  for (;;) {
-    const void* buf;
-    size_t size;
-    la_int64_t offset;
-    int r = archive_read_data_block(reader, &buf, &size, &offset);
-    if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK) {
-      // A bad CRC is only a warning to libarchive; here it refuses the entry.
-      why = Message(reader, "its data cannot be read");
-      break;
+// Refuses entries larger than the free space on their own; false when
+// the rest together is still larger.
+bool CheckFreeSpace(const fs::path& at, const std::vector<ZipEntry>& entries, std::vector<Plan>& plans,
+                    const std::string& archive_name) {
+  struct statvfs vfs;
+  if (statvfs(at.c_str(), &vfs) != 0) return true;
+  const unsigned long long block = vfs.f_frsize ? vfs.f_frsize : 512;
+  const unsigned long long free_bytes = static_cast<unsigned long long>(vfs.f_bavail) * block;
+  unsigned long long need = 0;
+  for (size_t i = 0; i < plans.size(); ++i) {
+    if (plans[i].refused || plans[i].path.empty() || entries[i].directory) continue;
+    unsigned long long size = (entries[i].size + block - 1) / block * block;
+    if (size > free_bytes) {
+      plans[i].refused = "it declares " + std::to_string(entries[i].size) + " bytes, more than the " +
+                         std::to_string(free_bytes) + " bytes free";
+      continue;
     }
-    if (offset + static_cast<la_int64_t>(size) > p.size) {
-      why = "it grows past its declared size";
-      break;
-    }
-    if (archive_write_data_block(disk, buf, size, offset) != ARCHIVE_OK) {
-      why = Message(disk, "cannot write it");
-      break;
-    }
+    need += size;
   }
-  if (archive_write_finish_entry(disk) != ARCHIVE_OK && !why) why = Message(disk, "cannot write it");
-  if (!why && rename(temp.c_str(), p.path.c_str()) != 0) why = std::string("cannot write it: ") + strerror(errno);
-  if (why) Unlink(temp);
-  return why;
-}
-
-std::optional<std::string> WriteDirectory(archive* disk, const Plan& p) {
-  archive_entry* out = archive_entry_new();
-  archive_entry_set_pathname(out, p.path.c_str());
-  archive_entry_set_filetype(out, AE_IFDIR);
-  archive_entry_set_perm(out, 0755);
-  archive_entry_set_mtime(out, p.mtime, 0);
-  std::optional<std::string> why;
-  if (archive_write_header(disk, out) != ARCHIVE_OK || archive_write_finish_entry(disk) != ARCHIVE_OK)
-    why = Message(disk, "cannot write it");
-  archive_entry_free(out);
-  return why;
+  if (need <= free_bytes) return true;
+  Say("PKUNZIP: " + archive_name + " needs " + std::to_string(need) + " bytes, only " + std::to_string(free_bytes) +
+      " are free; nothing extracted");
+  return false;
 }
 
 }  // namespace
 
-int Extract(const fs::path& archive_path, const fs::path& target, const ExtractOptions& options) {
-  std::string error;
-  Reader reader = OpenReader(archive_path, error);
-  if (!reader) {
-    Say("PKUNZIP: cannot read " + archive_path.filename().string() + ": " + error);
-    return 1;
+std::optional<std::uint64_t> ParseByteCount(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t unit = 1;
+  switch (text.back()) {
+    case 'K': case 'k': unit = 1ull << 10; break;
+    case 'M': case 'm': unit = 1ull << 20; break;
+    case 'G': case 'g': unit = 1ull << 30; break;
   }
-  std::vector<Plan> plans = PlanEntries(reader.get(), options, error);
-  if (!error.empty()) {
-    Say("PKUNZIP: " + archive_path.filename().string() + " is damaged: " + error + "; nothing extracted");
-    return 1;
+  if (unit != 1) text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (value > (UINT64_MAX - (c - '0')) / 10) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  // libarchive takes any name prefixed by the target for absolute; the
-  // names are relative to the target instead.
-  if (chdir(target.c_str()) != 0) {
-    Say("PKUNZIP: cannot enter " + target.string() + ": " + strerror(errno));
-    return 1;
-  }
-  unsigned long long need = 0;
-  struct statvfs vfs;
-  if (statvfs(".", &vfs) == 0) {
-    for (const Plan& p : plans)
-      if (!p.refused && !p.directory && p.size > 0)
-        need += (static_cast<unsigned long long>(p.size) + vfs.f_frsize - 1) / vfs.f_frsize * vfs.f_frsize;
-    unsigned long long free_bytes = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
-    if (need > free_bytes) {
-      Say("PKUNZIP: " + archive_path.filename().string() + " needs " + std::to_string(need) + " bytes, only " +
-          std::to_string(free_bytes) + " are free; nothing extracted");
-      return 1;
-    }
-  }
+  if (value > UINT64_MAX / unit) return std::nullopt;
+  return value * unit;
+}
 
-  reader = OpenReader(archive_path, error);
+int Extract(const fs::path& archive_path, const fs::path& free_space_at, const TargetOpener& open_target,
+            const ExtractOptions& options) {
+  const std::string archive_name = ShownName(archive_path.filename().string());
+  std::string error;
+  std::unique_ptr<ZipReader> reader = ZipReader::Open(archive_path, error);
   if (!reader) {
-    Say("PKUNZIP: cannot read " + archive_path.filename().string() + ": " + error);
-    return 1;
+    Say("PKUNZIP: cannot read " + archive_name + ": " + error);
+    return kNothingExtracted;
   }
-  Writer disk(archive_write_disk_new());
-  archive_write_disk_set_options(disk.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                 ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_TIME |
-                                                 ARCHIVE_EXTRACT_PERM);
-  int status = 0;
-  archive_entry* e;
+  const std::vector<ZipEntry>& entries = reader->entries();
+  std::vector<Plan> plans = PlanEntries(entries, options);
+  for (const ZipEntry& e : entries)
+    if (e.local_name)
+      Say("PKUNZIP: " + ShownName(e.name) + ": its local header names it " + ShownName(*e.local_name) +
+          "; extracted under the central directory's name");
+  if (!CheckFreeSpace(free_space_at, entries, plans, archive_name)) return kNothingExtracted;
+
+  std::unique_ptr<OutputTree> tree;
+  std::vector<size_t> directories;  // extracted directory entries, for their times
+  size_t extracted = 0, failed = 0;
+  std::uint64_t written = 0;
   for (size_t i = 0; i < plans.size(); ++i) {
+    const ZipEntry& e = entries[i];
     const Plan& p = plans[i];
-    int r = archive_read_next_header(reader.get(), &e);
-    if ((r != ARCHIVE_OK && r != ARCHIVE_WARN) || EntryName(e) != p.name) {
-      Say("PKUNZIP: " + archive_path.filename().string() + " changed while it was read");
-      return 1;
-    }
-    if (p.path.empty() && !p.refused) continue;  // a directory entry without -d
     std::optional<std::string> why = p.refused;
-    if (!why) why = p.directory ? WriteDirectory(disk.get(), p) : WriteFile(reader.get(), disk.get(), p, i);
+    if (!why && p.path.empty()) continue;  // a directory entry without -d
+    if (!why && !tree) {
+      int top = open_target(error);
+      if (top < 0) {
+        Say("PKUNZIP: " + error);
+        return extracted ? kPartlyExtracted : kNothingExtracted;
+      }
+      tree = std::make_unique<OutputTree>(top);
+    }
+    bool over_limit = false;
+    if (!why && e.directory) {
+      why = tree->MakeDirectory(p.path);
+    } else if (!why) {
+      why = tree->StartFile(p.path);
+      if (!why) why = reader->Read(i, [&](std::string_view block) -> std::optional<std::string> {
+        if (block.size() > options.output_limit - written) {
+          over_limit = true;
+          return "";
+        }
+        written += block.size();
+        return tree->Write(block);
+      });
+      if (why) tree->DropFile();
+      else why = tree->FinishFile(e.read_only, e.mtime);
+    }
+    if (over_limit) {
+      std::string names = ShownName(e.name);
+      size_t rest = 1;
+      for (size_t k = i + 1; k < plans.size(); ++k, ++rest) names += ", " + ShownName(entries[k].name);
+      Refuse(names, "the archive's output passes the limit of " + std::to_string(options.output_limit) +
+                        " bytes (VOR_UNZIP_LIMIT)");
+      failed += rest;
+      break;
+    }
     if (why) {
-      Say("PKUNZIP: refused " + p.name + ": " + *why);
-      status = 1;
-    } else if (!options.quiet) {
-      Say(std::string(p.directory ? "  Creating: " : " Inflating: ") + p.path);
+      Refuse(ShownName(e.name), *why);
+      ++failed;
+    } else {
+      ++extracted;
+      if (e.directory) directories.push_back(i);
+      if (!options.quiet) Say(std::string(e.directory ? "  Creating: " : " Inflating: ") + p.path);
     }
   }
-  if (archive_write_close(disk.get()) != ARCHIVE_OK) {
-    Say("PKUNZIP: " + Message(disk.get(), "cannot finish the directories"));
-    status = 1;
-  }
-  return status;
+  for (size_t i : directories) tree->SetDirectoryTime(plans[i].path, entries[i].mtime);
+  if (tree && !extracted) tree->RemoveMadeDirectories();
+  if (!failed) return kAllExtracted;
+  return extracted ? kPartlyExtracted : kNothingExtracted;
 }
 
 }  // namespace vor::tools

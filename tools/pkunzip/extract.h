@@ -1,19 +1,41 @@
 #pragma once
-// PKUNZIP's extraction on libarchive's secure disk writer. Entries that
-// could escape the target or cannot be trusted are refused one by one,
-// with a message, and the rest is extracted under 8.3 names.
+// PKUNZIP's extraction: entries that could escape the target or cannot be
+// trusted are refused one by one, with a message, and the rest is
+// extracted under 8.3 names.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace vor::tools {
+
+// What an archive may write in all before the rest of it is refused.
+inline constexpr std::uint64_t kDefaultOutputLimit = std::uint64_t{4} << 30;
 
 struct ExtractOptions {
   bool keep_directories = true;  // -d
   bool quiet = false;            // -q: only refusals and errors are shown
+  std::uint64_t output_limit = kDefaultOutputLimit;
 };
 
-// Extracts the archive into `target`, an existing directory. Exit status:
-// 0 when every entry was extracted, 1 otherwise.
-int Extract(const std::filesystem::path& archive, const std::filesystem::path& target, const ExtractOptions& options);
+// A byte count with an optional K, M or G (times 1024 each), as
+// VOR_UNZIP_LIMIT gives it; nothing for anything else.
+std::optional<std::uint64_t> ParseByteCount(std::string_view text);
+
+// Opens the target directory, making it first where it is missing; -1,
+// with `error` set, when it cannot be had.
+using TargetOpener = std::function<int(std::string& error)>;
+
+// Exit statuses.
+inline constexpr int kAllExtracted = 0, kPartlyExtracted = 1, kNothingExtracted = 2;
+
+// Extracts the archive into the directory that `open_target` gives; it is
+// called only once there is something to write. `free_space_at` is where
+// the target is or will be, for the free-space check.
+int Extract(const std::filesystem::path& archive, const std::filesystem::path& free_space_at,
+            const TargetOpener& open_target, const ExtractOptions& options);
 
 }  // namespace vor::tools

@@ -1,33 +1,58 @@
 // PKUNZIP: extracts a ZIP archive into a directory, quietly with -q and
 // with the archive's directories with -d. DOS paths, no questions,
-// messages on standard output, exit 0 on success.
+// messages on standard output; exit 0 when every entry was extracted, 1
+// when only some were, 2 when none was.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "tools/common/host_arg.h"
 #include "tools/common/say.h"
+#include "tools/common/shown_name.h"
 #include "tools/pkunzip/extract.h"
+#include "tools/pkunzip/output_tree.h"
 
 namespace fs = std::filesystem;
+using vor::tools::kNothingExtracted;
 using vor::tools::Say;
+using vor::tools::ShownName;
 
 namespace {
 
 int Usage() {
   Say("Usage: PKUNZIP [-dq] ARCHIVE [DIRECTORY]");
   Say("  -d  keep the archive's directories   -q  quiet");
-  return 1;
+  return kNothingExtracted;
 }
 
-// The target directory, made with every missing directory on its way.
-std::optional<fs::path> MakeTarget(const std::string& dos_dir, std::string& error) {
+// An argument made of options only, "-dq". Only the first can be one:
+// after it every argument is a name, even one that begins with "-".
+bool IsOptions(const std::string& arg) {
+  if (arg.size() < 2 || arg[0] != '-') return false;
+  for (char c : arg.substr(1))
+    if (!std::strchr("dDqQoO", c)) return false;
+  return true;
+}
+
+// Opens a directory that must be a directory of its own, not a link.
+int OpenDirectory(const fs::path& path, std::string& error) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) error = errno == ELOOP || errno == ENOTDIR ? "it is not a directory of its own (a link or a file)"
+                                                         : std::string("cannot open it: ") + std::strerror(errno);
+  return fd;
+}
+
+// The target directory, made with every missing directory on its way;
+// those made go into `made`, in order.
+int MakeTarget(const std::string& dos_dir, std::vector<fs::path>& made, std::string& error) {
   std::vector<size_t> ends;
   for (size_t i = 0; i < dos_dir.size(); ++i)
     if ((dos_dir[i] == '\\' || dos_dir[i] == '/') && i > 0 && dos_dir[i - 1] != ':') ends.push_back(i);
@@ -38,17 +63,21 @@ std::optional<fs::path> MakeTarget(const std::string& dos_dir, std::string& erro
     // may be the user's, in any case.
     const std::string part = dos_dir.substr(0, end);
     dir = end == dos_dir.size() ? vor::tools::ResolveOwnDir(part, error) : vor::tools::ResolveArg(part, error);
-    if (!dir) return std::nullopt;
+    if (!dir) return -1;
     if (!dir->exists && mkdir(dir->host.c_str(), 0755) != 0) {
       error = std::string("cannot create it: ") + strerror(errno);
-      return std::nullopt;
+      return -1;
     }
-    if (dir->exists && !dir->is_directory) {
-      error = "it is not a directory";
-      return std::nullopt;
-    }
+    if (!dir->exists) made.push_back(dir->host);
   }
-  return dir->host;
+  return OpenDirectory(dir->host, error);
+}
+
+// The nearest directory on the way to `path` that exists.
+fs::path ExistingAncestor(fs::path path) {
+  std::error_code ec;
+  while (!fs::exists(path, ec) && path.has_relative_path()) path = path.parent_path();
+  return path;
 }
 
 }  // namespace
@@ -59,13 +88,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg.size() > 1 && arg[0] == '-') {
+    if (i == 1 && IsOptions(arg)) {
       for (char c : arg.substr(1)) {
         switch (std::tolower(static_cast<unsigned char>(c))) {
           case 'd': options.keep_directories = true; break;
           case 'q': options.quiet = true; break;
           case 'o': break;  // existing files are always overwritten
-          default: return Usage();
         }
       }
     } else {
@@ -74,22 +102,62 @@ int main(int argc, char** argv) {
   }
   if (names.empty() || names.size() > 2) return Usage();
 
+  if (const char* limit = std::getenv("VOR_UNZIP_LIMIT"); limit && *limit) {
+    auto parsed = vor::tools::ParseByteCount(limit);
+    if (!parsed) {
+      Say("PKUNZIP: VOR_UNZIP_LIMIT=" + ShownName(limit) + " is no byte count (such as 500M or 4G)");
+      return kNothingExtracted;
+    }
+    options.output_limit = *parsed;
+  }
+
   std::string error;
   std::string archive_name = vor::tools::WithZipExtension(names[0]);
   auto archive = vor::tools::ResolveArg(archive_name, error);
   if (archive && !archive->exists) error = "file not found";
   if (!archive || !error.empty()) {
-    Say("PKUNZIP: " + archive_name + ": " + error);
-    return 1;
+    Say("PKUNZIP: " + ShownName(archive_name) + ": " + error);
+    return kNothingExtracted;
   }
-  fs::path target = fs::current_path();
+
+  fs::path where = fs::current_path();
+  vor::tools::TargetOpener open_target = [&](std::string& e) { return OpenDirectory(where, e); };
+  std::vector<fs::path> made;
+  std::string shown_dir = names.size() == 2 ? ShownName(names[1]) : ".";
   if (names.size() == 2) {
-    auto made = MakeTarget(names[1], error);
-    if (!made) {
-      Say("PKUNZIP: " + names[1] + ": " + error);
-      return 1;
+    auto dir = vor::tools::ResolveOwnDir(names[1], error);
+    if (dir && dir->exists) {
+      where = dir->host;
+    } else {
+      // Made only once there is something to write into it.
+      where = dir ? dir->host : fs::path(where);
+      std::string dos_dir = names[1];
+      open_target = [dos_dir, &made](std::string& e) { return MakeTarget(dos_dir, made, e); };
     }
-    target = *made;
   }
-  return vor::tools::Extract(fs::absolute(archive->host), target, options);
+  // A target that is there must be a directory of its own before anything
+  // is read; a link would lead every write elsewhere.
+  if (fs::is_symlink(where) || fs::exists(where)) {
+    int fd = OpenDirectory(where, error);
+    if (fd < 0) {
+      Say("PKUNZIP: " + shown_dir + ": " + error);
+      return kNothingExtracted;
+    }
+    close(fd);
+  }
+  vor::tools::TargetOpener opener = [&](std::string& e) {
+    int fd = open_target(e);
+    if (fd < 0) e = shown_dir + ": " + e;
+    return fd;
+  };
+  vor::tools::OutputTree::InstallSignalHandlers();
+  // Entry times are local times; with TZ unset the C library would look
+  // at /etc/localtime again for every one.
+  setenv("TZ", ":/etc/localtime", 0);
+  int status = vor::tools::Extract(fs::absolute(archive->host), ExistingAncestor(where), opener, options);
+  // Nothing extracted leaves no target: a damaged archive must not look
+  // like one that gave an empty directory.
+  if (status == kNothingExtracted)
+    for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
+  return status;
 }

@@ -1,7 +1,7 @@
 #include "tools/pkunzip/short_names.h"
 
+#include <cstdint>
 #include <cstring>
-#include <tuple>
 
 #include "host/dos/dos_names.h"
 
@@ -29,38 +29,54 @@ std::string DosComponent(std::string_view name) {
     basis = name.substr(0, dot);
     ext = name.substr(dot + 1);
   }
-  std::string b = Clean(basis).substr(0, 8), e = Clean(ext).substr(0, 3);
+  std::string b = Clean(basis.substr(0, 8)), e = Clean(ext.substr(0, 3));
   if (b.empty()) b = "_";
   return e.empty() ? b : b + "." + e;
 }
 
-std::string ShortNames::MapOne(const std::string& parent, const std::string& component, bool is_directory) {
-  auto key = std::make_tuple(parent, component, is_directory);
-  if (auto it = given_.find(key); it != given_.end()) return it->second;
-  std::string name = DosComponent(component);
-  if (taken_.count({parent, name})) {
-    size_t dot = name.find('.');
-    std::string basis = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot);
-    for (int n = 1;; ++n) {
-      std::string tail = "~" + std::to_string(n);
-      std::string candidate = basis.substr(0, 8 - tail.size()) + tail + ext;
-      if (!taken_.count({parent, candidate})) {
-        name = candidate;
-        break;
+std::string ShortNames::Fresh(Directory& dir, std::string name) {
+  if (dir.taken.insert(name).second) return name;
+  size_t dot = name.find('.');
+  const std::string basis = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot);
+  // Numbered names of one width share their cut basis ("SETUP001" and
+  // "SETUP002" both give "SETUP0~1"), so each such family resumes where
+  // its last number stopped: every candidate is tried at most once.
+  std::uint64_t low = 1, high = 9;
+  for (size_t width = 1;; ++width, low = high + 1, high = high * 10 + 9) {
+    const std::string stem = basis.substr(0, width < 7 ? 7 - width : 0);
+    std::uint64_t& n = dir.next.try_emplace(stem + '/' + std::to_string(width) + ext, low).first->second;
+    for (; n <= high; ++n) {
+      std::string candidate = stem + "~" + std::to_string(n) + ext;
+      if (dir.taken.insert(candidate).second) {
+        ++n;
+        return candidate;
       }
     }
   }
-  taken_.insert({parent, name});
-  given_[key] = name;
-  return name;
 }
 
 std::string ShortNames::Map(const std::vector<std::string>& components, bool is_directory) {
   std::string path;
+  size_t at = 0;
   for (size_t i = 0; i < components.size(); ++i) {
-    bool dir = is_directory || i + 1 < components.size();
-    std::string name = MapOne(path, components[i], dir);
-    path = path.empty() ? name : path + "/" + name;
+    Directory& dir = dirs_[at];
+    const std::string* name;
+    std::string file_name;
+    if (is_directory || i + 1 < components.size()) {
+      auto [it, added] = dir.dirs.try_emplace(components[i]);
+      if (added) {
+        it->second.first = Fresh(dir, DosComponent(components[i]));
+        it->second.second = dirs_.size();
+        dirs_.emplace_back();
+      }
+      name = &it->second.first;
+      at = it->second.second;
+    } else {
+      file_name = Fresh(dir, DosComponent(components[i]));
+      name = &file_name;
+    }
+    if (i) path += '/';
+    path += *name;
   }
   return path;
 }

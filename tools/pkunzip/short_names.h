@@ -1,15 +1,16 @@
 #pragma once
 // The 8.3 names that extracted files and directories get, as DOS
 // unzippers gave them: upper case, characters DOS refuses replaced by "_",
-// the basis cut to 8 characters and the extension to 3. Two entries that
-// would get the same name get distinct ones, so no extracted file hides
-// another from the scan.
+// the basis cut to 8 characters and the extension to 3. Every file entry
+// gets a name of its own, so no extracted file hides another from the
+// scan; the numbering of clashes costs the same however many there are.
 
-#include <map>
-#include <set>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vor::tools {
@@ -21,16 +22,24 @@ std::string DosComponent(std::string_view name);
 class ShortNames {
  public:
   // The relative path, components joined by "/", that an entry with
-  // these path components gets. The same components give the same path
-  // again; a file and a directory of one name are told apart.
+  // these path components gets. A directory named again (as the parent of
+  // a later entry, or by its own entry again) is the same directory; a
+  // file always gets a new name, even when its name repeats another's.
   std::string Map(const std::vector<std::string>& components, bool is_directory);
 
  private:
-  std::string MapOne(const std::string& parent, const std::string& component, bool is_directory);
+  struct Directory {
+    std::unordered_set<std::string> taken;      // 8.3 names given in it
+    // a cut basis, the width of its number and the extension -> the next
+    // number to try
+    std::unordered_map<std::string, std::uint64_t> next;
+    // original name of a subdirectory -> its 8.3 name and its place in dirs_
+    std::unordered_map<std::string, std::pair<std::string, size_t>> dirs;
+  };
 
-  // (mapped parent, original name, is a directory) -> 8.3 name
-  std::map<std::tuple<std::string, std::string, bool>, std::string> given_;
-  std::set<std::pair<std::string, std::string>> taken_;  // (mapped parent, 8.3 name)
+  std::string Fresh(Directory& dir, std::string name);
+
+  std::deque<Directory> dirs_{1};  // the top first; a deque keeps each in place
 };
 
 }  // namespace vor::tools

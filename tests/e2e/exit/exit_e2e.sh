@@ -209,6 +209,9 @@ scan)
   (
     cd "$stage"
     for i in $(seq -w 1 400); do mkdir -p "D$i" && printf 'x\r\n' > "D$i/F$i.COM"; done
+    # A file of zeros keeps PKUNZIP at work with VRO-DIR there long enough
+    # to be seen, however fast the rest of the pass is.
+    head -c 256M /dev/zero > D001/ZERO.DAT
     zip -qr "$orig/BIG.ZIP" D*
     rm -rf D*
     mkdir -p TOP/SUB && printf 'x\r\n' > TOP/SUB/F.TXT

@@ -1,0 +1,232 @@
+#include "tools/pkunzip/output_tree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "tools/common/replacement_file.h"
+
+namespace vor::tools {
+
+namespace {
+
+// Directories kept open between entries; archives list a directory's
+// files together, so a few suffice.
+constexpr size_t kOpenDirectories = 64;
+
+// The unfinished file, for the signal handler: its directory and name.
+volatile sig_atomic_t g_partial_dir = -1;
+char g_partial_name[256];
+
+void RemovePartialAndDie(int sig) {
+  if (g_partial_dir >= 0) unlinkat(g_partial_dir, g_partial_name, 0);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+std::string_view Component(const std::string& path, size_t& at) {
+  size_t end = path.find('/', at);
+  if (end == std::string::npos) end = path.size();
+  std::string_view c(path.data() + at, end - at);
+  at = end + 1;
+  return c;
+}
+
+}  // namespace
+
+OutputTree::OutputTree(int top) : top_(top) {
+  umask_ = umask(0);
+  umask(umask_);
+}
+
+OutputTree::~OutputTree() {
+  DropFile();
+  Forget();
+  close(top_);
+}
+
+void OutputTree::Forget() {
+  for (auto& [path, fd] : open_) close(fd);
+  open_.clear();
+}
+
+void OutputTree::InstallSignalHandlers() {
+  struct sigaction sa{};
+  sa.sa_handler = RemovePartialAndDie;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  TreatFileSizeLimitAsFullDisk();
+}
+
+int OutputTree::Directory(const std::string& dir, bool& owned, std::string& why) {
+  owned = false;
+  if (dir.empty()) return top_;
+  if (auto it = open_.find(dir); it != open_.end()) return it->second;
+  // From the parent when it is open (a new directory beside the last
+  // ones), else from the top; only the end of the walk is kept open, so a
+  // deep path costs one open per component and nothing more.
+  int fd = top_;
+  size_t at = 0;
+  if (size_t slash = dir.rfind('/'); slash != std::string::npos) {
+    if (auto it = open_.find(dir.substr(0, slash)); it != open_.end()) {
+      fd = it->second;
+      at = slash + 1;
+    }
+  }
+  bool fd_owned = false;
+  while (at <= dir.size()) {
+    std::string name(Component(dir, at));
+    auto where = [&] { return dir.substr(0, std::min(at - 1, dir.size())); };
+    const bool made = mkdirat(fd, name.c_str(), 0755) == 0;
+    if (!made && errno != EEXIST) {
+      why = Errno(("cannot create " + where()).c_str());
+      if (fd_owned) close(fd);
+      return -1;
+    }
+    int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int saved = errno;
+    if (fd_owned) close(fd);
+    if (next < 0) {
+      why = saved == ELOOP || saved == ENOTDIR ? where() + " is not a directory of its own"
+                                                : "cannot open " + where() + ": " + std::strerror(saved);
+      return -1;
+    }
+    if (struct stat st; made && fstat(next, &st) == 0) made_.insert(st.st_ino);
+    fd = next;
+    fd_owned = true;
+  }
+  if (open_.size() < kOpenDirectories) {
+    open_[dir] = fd;
+    fd_owned = false;
+  }
+  owned = fd_owned;
+  return fd;
+}
+
+std::optional<std::string> OutputTree::MakeDirectory(const std::string& path) {
+  bool owned;
+  std::string why;
+  int fd = Directory(path, owned, why);
+  if (fd < 0) return why;
+  if (owned) close(fd);
+  return std::nullopt;
+}
+
+void OutputTree::SetDirectoryTime(const std::string& path, std::time_t mtime) {
+  bool owned;
+  std::string why;
+  int fd = Directory(path, owned, why);
+  if (fd < 0) return;
+  struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+  futimens(fd, times);
+  if (owned) close(fd);
+}
+
+std::optional<std::string> OutputTree::StartFile(const std::string& path) {
+  DropFile();
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
+  file_name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (open_.size() >= kOpenDirectories && !open_.count(dir)) Forget();
+  std::string why;
+  file_dir_ = Directory(dir, file_dir_owned_, why);
+  if (file_dir_ < 0) return why;
+  // A new file every time: whatever had the name, a link or a file of an
+  // earlier run, is replaced, never written through.
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  std::strncpy(g_partial_name, file_name_.c_str(), sizeof g_partial_name - 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is whole before the handler can see it
+  g_partial_dir = file_dir_;
+  file_ = openat(file_dir_, file_name_.c_str(), flags, 0644);
+  if (file_ < 0 && errno == EEXIST && unlinkat(file_dir_, file_name_.c_str(), 0) == 0)
+    file_ = openat(file_dir_, file_name_.c_str(), flags, 0644);
+  if (file_ < 0) {
+    why = errno == EISDIR || errno == EEXIST ? path + " is a directory" : Errno(("cannot create " + path).c_str());
+    g_partial_dir = -1;
+    if (file_dir_owned_) close(file_dir_);
+    file_dir_ = -1;
+    return why;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> OutputTree::Write(std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = write(file_, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (errno == EFBIG) return std::string("cannot write it: the file size limit is reached");
+      return Errno("cannot write it");
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> OutputTree::FinishFile(bool read_only, std::time_t mtime) {
+  struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+  std::optional<std::string> why;
+  // Created 0644, so a mode change only where the umask took bits from it.
+  const mode_t mode = read_only ? 0444 : 0644;
+  if (((mode & ~umask_) != mode || read_only) && fchmod(file_, mode) != 0) why = Errno("cannot finish it");
+  if (!why && futimens(file_, times) != 0) why = Errno("cannot finish it");
+  if (close(file_) != 0 && !why) why = Errno("cannot write it");
+  file_ = -1;
+  if (why) {
+    DropFile();
+    return why;
+  }
+  g_partial_dir = -1;
+  if (file_dir_owned_) close(file_dir_);
+  file_dir_ = -1;
+  return std::nullopt;
+}
+
+void OutputTree::RemoveMadeDirectories() {
+  DropFile();
+  Forget();
+  RemoveMadeBelow(top_);
+  made_.clear();
+}
+
+// Deepest first, one descriptor a level; a tree deeper than the
+// descriptors allow keeps its deepest part.
+void OutputTree::RemoveMadeBelow(int dir) {
+  std::vector<std::string> subdirs;
+  if (DIR* d = fdopendir(dup(dir))) {
+    rewinddir(d);
+    while (const dirent* e = readdir(d))
+      if (made_.count(e->d_ino) && std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        subdirs.emplace_back(e->d_name);
+    closedir(d);
+  }
+  for (const std::string& name : subdirs) {
+    int sub = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    RemoveMadeBelow(sub);
+    close(sub);
+    unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+void OutputTree::DropFile() {
+  if (file_ >= 0) close(file_);
+  file_ = -1;
+  if (file_dir_ >= 0) {
+    unlinkat(file_dir_, file_name_.c_str(), 0);
+    g_partial_dir = -1;
+    if (file_dir_owned_) close(file_dir_);
+  }
+  file_dir_ = -1;
+}
+
+}  // namespace vor::tools

@@ -1,0 +1,77 @@
+#pragma once
+// The archive as PKUNZIP reads it, on libzip: names from the central
+// directory (UTF-8 when flagged or given by the Unicode path field, code
+// page 437 otherwise), what each entry is, and its data. A fault in one
+// entry is that entry's alone.
+
+#include <zip.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vor::tools {
+
+struct ZipEntry {
+  std::string name;                        // UTF-8
+  std::optional<std::string> local_name;   // the local header's, where it names another file
+  std::optional<std::string> refused;      // why it cannot be extracted at all
+  bool directory = false;
+  bool read_only = false;
+  std::uint64_t size = 0;                  // declared
+  std::time_t mtime = 0;
+};
+
+class ZipReader {
+ public:
+  // The archive at `path`, or null with `error` set when it is no archive.
+  static std::unique_ptr<ZipReader> Open(const std::filesystem::path& path, std::string& error);
+  ~ZipReader();
+
+  const std::vector<ZipEntry>& entries() const { return entries_; }
+
+  // Reads entry `index` in blocks, handing each to `sink`, which returns
+  // a reason to stop or nothing. The data's own faults (a bad CRC, more
+  // data than declared) come back as the reason too.
+  template <typename Sink>
+  std::optional<std::string> Read(std::uint64_t index, Sink&& sink);
+
+ private:
+  struct Source;
+  ZipReader() = default;
+  zip_file_t* OpenData(std::uint64_t index, std::string& error);
+  // The next block of the entry's data into buffer_; empty at its end.
+  std::optional<std::string> ReadBlock(zip_file_t* file, std::string_view& block);
+
+  std::unique_ptr<Source> source_;
+  std::unique_ptr<char[]> buffer_;
+  zip_t* zip_ = nullptr;
+  std::vector<ZipEntry> entries_;
+};
+
+template <typename Sink>
+std::optional<std::string> ZipReader::Read(std::uint64_t index, Sink&& sink) {
+  std::string error;
+  zip_file_t* file = OpenData(index, error);
+  if (!file) return error;
+  std::string_view block;
+  std::uint64_t total = 0;
+  std::optional<std::string> why;
+  for (;;) {
+    if ((why = ReadBlock(file, block)) || block.empty()) break;
+    total += block.size();
+    if (total > entries_[index].size) {
+      why = "its data is larger than its declared size";
+      break;
+    }
+    if ((why = sink(block))) break;
+  }
+  zip_fclose(file);
+  return why;
+}
+
+}  // namespace vor::tools
