@@ -94,10 +94,18 @@ void CommandLoop(Vor& vor) {
     const std::string key = ReadCommandKey(s);
     s.PrintLine(key);
     switch (key[0]) {
-      case '1': st.StartFlag = "Yes"; break;
-      case '2': ConfigMenu(vor); break;
-      case '3': ShowZipList(s, st.WorkDir, st.ZipList, st.ZipCount); break;
-      case '4': ShellToDos(vor); break;
+      case '1':
+        st.StartFlag = "Yes";
+        break;
+      case '2':
+        ConfigMenu(vor);
+        break;
+      case '3':
+        ShowZipList(s, st.WorkDir, st.ZipList, st.ZipCount);
+        break;
+      case '4':
+        ShellToDos(vor);
+        break;
       case '5':
         st.ZipCount = 0;
         SummaryAndExit(vor);

@@ -13,7 +13,7 @@ struct Settings {
   std::string UseScan;
   std::string SkipMemCheck;  // holds the opposite of the user's answer
   std::string ScanAll;
-  std::string SkipReport;    // holds the opposite of the user's answer
+  std::string SkipReport;  // holds the opposite of the user's answer
   std::string AllowSound;
   std::string UseDefaultNull;
   std::string AltNullFile;

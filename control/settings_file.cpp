@@ -12,13 +12,13 @@ constexpr std::uint8_t kEndOfFile = 0x1A;
 }  // namespace
 
 std::array<std::string*, kSettingsCount> SettingsFields(Settings& s) {
-  return {&s.AddComment, &s.CommentFile,    &s.UseScan,     &s.SkipMemCheck, &s.ScanAll,
-          &s.SkipReport, &s.AllowSound,     &s.UseDefaultNull, &s.AltNullFile};
+  return {&s.AddComment, &s.CommentFile, &s.UseScan,        &s.SkipMemCheck, &s.ScanAll,
+          &s.SkipReport, &s.AllowSound,  &s.UseDefaultNull, &s.AltNullFile};
 }
 
 std::array<const std::string*, kSettingsCount> SettingsFields(const Settings& s) {
-  return {&s.AddComment, &s.CommentFile,    &s.UseScan,     &s.SkipMemCheck, &s.ScanAll,
-          &s.SkipReport, &s.AllowSound,     &s.UseDefaultNull, &s.AltNullFile};
+  return {&s.AddComment, &s.CommentFile, &s.UseScan,        &s.SkipMemCheck, &s.ScanAll,
+          &s.SkipReport, &s.AllowSound,  &s.UseDefaultNull, &s.AltNullFile};
 }
 
 std::string QuotedValue(std::string_view value) {

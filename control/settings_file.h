@@ -4,8 +4,8 @@
 // LoadSettings and SaveSettings do that.
 
 #include <array>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>

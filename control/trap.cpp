@@ -19,12 +19,9 @@ std::string FatalText(int code, int handlingCode) {
 }
 }  // namespace
 
-FatalStop::FatalStop(int c, int h)
-    : std::runtime_error(FatalText(c, h)), code(c), handlingCode(h) {}
+FatalStop::FatalStop(int c, int h) : std::runtime_error(FatalText(c, h)), code(c), handlingCode(h) {}
 
-void Trap::Install(Handler which, HandlerFn fn) {
-  fns_[static_cast<int>(which)] = std::move(fn);
-}
+void Trap::Install(Handler which, HandlerFn fn) { fns_[static_cast<int>(which)] = std::move(fn); }
 
 bool Trap::Step(const std::function<void()>& body) {
   return Step([&body](bool) { body(); });

@@ -39,8 +39,7 @@ constexpr std::uint16_t kMostZips = std::numeric_limits<std::uint16_t>::max();
 
 }  // namespace
 
-void CollectZips(Vor& vor, std::string& dir, std::vector<std::string>& ZipList,
-                 std::uint16_t& ZipCount) {
+void CollectZips(Vor& vor, std::string& dir, std::vector<std::string>& ZipList, std::uint16_t& ZipCount) {
   vor.trap.Arm(Handler::ErrorTrap);
   dir += (!dir.empty() && dir.back() == '\\') ? "*.ZIP" : "\\*.ZIP";
 

@@ -11,8 +11,7 @@ constexpr std::size_t kDtaLength = 43;
 
 // One request on the searching operation's own record: make `dta` the
 // transfer area, ask, and put the caller's transfer area back.
-void SearchRequest(DosRegs& regs, DtaText& dta, std::uint16_t function, std::string* request,
-                   std::int16_t& done) {
+void SearchRequest(DosRegs& regs, DtaText& dta, std::uint16_t function, std::string* request, std::int16_t& done) {
   regs.ax = 0x2F00;
   SoftwareInterrupt(0x21, regs, regs);
   std::uint16_t keptSeg = regs.es;

@@ -99,9 +99,7 @@ void FileTable::CloseAll() { open_.clear(); }
 
 void FileTable::Delete(std::string_view dosName) { Check(host::DeleteDosFile(host::HostDrives(), dosName)); }
 
-void FileTable::DeleteWorkFile(std::string_view dosName) {
-  Check(host::DeleteWorkFile(host::HostDrives(), dosName));
-}
+void FileTable::DeleteWorkFile(std::string_view dosName) { Check(host::DeleteWorkFile(host::HostDrives(), dosName)); }
 
 void FileTable::DeletePattern(std::string_view dosPattern) {
   Check(host::DeleteDosPattern(host::HostDrives(), dosPattern));

@@ -14,9 +14,9 @@
 namespace vor::dos {
 
 enum class FileMode {
-  Input,   // the file must exist
-  Output,  // created, or emptied when it exists
-  Append,  // created when missing
+  Input,    // the file must exist
+  Output,   // created, or emptied when it exists
+  Append,   // created when missing
   Replace,  // a new file, put in the old one's place whole when closed
 };
 

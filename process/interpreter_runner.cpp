@@ -46,8 +46,7 @@ int InterpreterRunner::Start(const std::string& tail) {
 
 int InterpreterRunner::RunTeletype(const fs::path& program, const std::string& tail) {
   ScreenTeletype sink(screen_);
-  const host::ChildEnd end =
-      host::RunOnPseudoTerminal(program, {program.string(), tail}, kRows, kCols, sink);
+  const host::ChildEnd end = host::RunOnPseudoTerminal(program, {program.string(), tail}, kRows, kCols, sink);
   const int status = Ended(end);
   screen_.Show();
   return status;

@@ -11,10 +11,8 @@
 
 namespace vor {
 
-void StampZips(Vor& vor, const std::string& directory, const std::vector<std::string>& ZipList,
-               std::uint16_t ZipCount);
-void ScanZips(Vor& vor, const std::string& directory, const std::vector<std::string>& ZipList,
-              std::uint16_t ZipCount);
+void StampZips(Vor& vor, const std::string& directory, const std::vector<std::string>& ZipList, std::uint16_t ZipCount);
+void ScanZips(Vor& vor, const std::string& directory, const std::vector<std::string>& ZipList, std::uint16_t ZipCount);
 // What the SCANs of the tree came to: one that exited 1 found an
 // infection; one not run or with any other status but 0 failed.
 ArchiveResult ScanTree(Vor& vor, const std::string& searchText);

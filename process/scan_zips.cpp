@@ -21,8 +21,7 @@ constexpr int kReportFile = 1;
 
 std::string JoinTempPath(const std::string& directory, const std::string& tempDirName) {
   const std::string& dirName = tempDirName.empty() ? std::string(kTempDirName) : tempDirName;
-  if (!directory.empty() && directory.back() == '\\' && dirName.front() == '\\')
-    return directory + dirName.substr(1);
+  if (!directory.empty() && directory.back() == '\\' && dirName.front() == '\\') return directory + dirName.substr(1);
   return directory + dirName;
 }
 
@@ -78,8 +77,7 @@ void ShowExtraction(Screen& s, const std::string& name, const CommandResult& unz
 
 }  // namespace
 
-void ScanZips(Vor& vor, const std::string& directory, const std::vector<std::string>& ZipList,
-              std::uint16_t ZipCount) {
+void ScanZips(Vor& vor, const std::string& directory, const std::vector<std::string>& ZipList, std::uint16_t ZipCount) {
   Screen& s = vor.screen;
   vor.state.TempPath = JoinTempPath(directory, vor.state.TempDirName);
   const std::string& tempPath = vor.state.TempPath;

@@ -92,8 +92,8 @@ bool LeftStatusLine(const ScreenModel& before, const ScreenModel& after) {
 
 // One PKZIP command, run from the status line so that the interpreter's
 // own messages land there, as on DOS; then the screen is mended.
-CommandResult RunPkzip(Vor& vor, const std::string& command, const std::string& directory,
-                       std::uint16_t ZipCount, Panel& panel) {
+CommandResult RunPkzip(Vor& vor, const std::string& command, const std::string& directory, std::uint16_t ZipCount,
+                       Panel& panel) {
   Screen& s = vor.screen;
   const ScreenModel before = s.Model();
   s.Locate(StatusField, CursorShow::Hidden);
@@ -111,8 +111,8 @@ CommandResult RunPkzip(Vor& vor, const std::string& command, const std::string& 
 // line only when DOS would take it as a file name, so that a setting can
 // never add a redirection or a second argument. A refused name is shown
 // as BadFileName and the command is not run.
-CommandResult RunNaming(Vor& vor, const std::string& file, const std::string& command,
-                        const std::string& directory, std::uint16_t ZipCount, Panel& panel) {
+CommandResult RunNaming(Vor& vor, const std::string& file, const std::string& command, const std::string& directory,
+                        std::uint16_t ZipCount, Panel& panel) {
   if (!host::IsDosPath(file)) {
     vor.trap.Step([] { Trap::Raise(Err::BadFileName); });
     return {};
@@ -144,16 +144,16 @@ void StampZips(Vor& vor, const std::string& directory, const std::vector<std::st
     s.Print(entry);
 
     Show(s, VerifyField, panel.verify, kWorking, 28);
-    CommandResult ran = RunNaming(vor, nullFile, "PKZIP -!a " + name + " " + nullFile + " > NUL",
-                                  directory, ZipCount, panel);
+    CommandResult ran =
+        RunNaming(vor, nullFile, "PKZIP -!a " + name + " " + nullFile + " > NUL", directory, ZipCount, panel);
     Show(s, VerifyField, panel.verify, ran.Succeeded() ? kCompleted : kFailed, 12);
     result.failed |= !ran.Succeeded();
 
     if (set.AddComment == "Yes") {
       Show(s, CommentField, panel.comment, kWorking, 28);
       if (sound) s.Beep();
-      ran = RunNaming(vor, set.CommentFile, "PKZIP -z " + name + " < " + set.CommentFile + " > NUL",
-                      directory, ZipCount, panel);
+      ran = RunNaming(vor, set.CommentFile, "PKZIP -z " + name + " < " + set.CommentFile + " > NUL", directory,
+                      ZipCount, panel);
       Show(s, CommentField, panel.comment, ran.Succeeded() ? kCompleted : kFailed, 12);
     } else {
       ran = RunPkzip(vor, "PKZIP -z " + name + " < NUL" + " > NUL", directory, ZipCount, panel);

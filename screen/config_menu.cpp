@@ -22,8 +22,7 @@ void PaintFrame(Screen& s) {
 
 enum class Echo { Stay, Line };
 
-std::string AskQuestion(Screen& s, int row, int col, const char* tag, const char* question,
-                        Echo echo) {
+std::string AskQuestion(Screen& s, int row, int col, const char* tag, const char* question, Echo echo) {
   s.Locate(row, col, CursorShow::Visible);
   s.SetColour(14, 1);
   s.Print(tag);
@@ -56,8 +55,7 @@ void AskEverySetting(Screen& s, Settings& set) {
   int c = 0;
   int sc = 0;
 
-  if (AskQuestion(s, 8, 4, "[1] ", "Add ZIP comments to processed files...............(Y/n)? ",
-                  Echo::Line) == "Yes") {
+  if (AskQuestion(s, 8, 4, "[1] ", "Add ZIP comments to processed files...............(Y/n)? ", Echo::Line) == "Yes") {
     set.AddComment = "Yes";
     c = 1;
     set.CommentFile = AskName(s, 9, "Enter the ZIP comment FILENAME.EXT ");
@@ -69,16 +67,15 @@ void AskEverySetting(Screen& s, Settings& set) {
     set.AddComment = "No";
   }
 
-  if (AskQuestion(s, 10 + c, 4, "[2] ", "Use McAfee Associates' virus SCAN program.........(Y/n)? ",
-                  Echo::Stay) == "Yes") {
+  if (AskQuestion(s, 10 + c, 4, "[2] ", "Use McAfee Associates' virus SCAN program.........(Y/n)? ", Echo::Stay) ==
+      "Yes") {
     set.UseScan = "Yes";
     sc = 1;
-    set.SkipMemCheck = Opposite(AskQuestion(s, 11 + c, 8, "(a) ",
-                                            "Allow Memory Checking during SCAN   (Y/n)? ", Echo::Line));
-    set.ScanAll = AskQuestion(s, 12 + c, 8, "(b) ", "Scan all files including data files (Y/n)? ",
-                              Echo::Line);
-    set.SkipReport = Opposite(AskQuestion(s, 13 + c, 8, "(c) ",
-                                          "Generate Report on virus after SCAN (Y/n)? ", Echo::Stay));
+    set.SkipMemCheck =
+        Opposite(AskQuestion(s, 11 + c, 8, "(a) ", "Allow Memory Checking during SCAN   (Y/n)? ", Echo::Line));
+    set.ScanAll = AskQuestion(s, 12 + c, 8, "(b) ", "Scan all files including data files (Y/n)? ", Echo::Line);
+    set.SkipReport =
+        Opposite(AskQuestion(s, 13 + c, 8, "(c) ", "Generate Report on virus after SCAN (Y/n)? ", Echo::Stay));
   } else {
     set.UseScan = "No";
     set.ScanAll = "";
@@ -89,8 +86,8 @@ void AskEverySetting(Screen& s, Settings& set) {
   set.AllowSound = AskQuestion(s, 12 + c + 3 * sc, 4, "[3] ",
                                "Allow sound during file processing................(Y/n)? ", Echo::Line);
 
-  if (AskQuestion(s, 14 + c + 3 * sc, 4, "[4] ",
-                  "Use default VOR.PRO for null file addition........(Y/n)? ", Echo::Line) == "Yes") {
+  if (AskQuestion(s, 14 + c + 3 * sc, 4, "[4] ", "Use default VOR.PRO for null file addition........(Y/n)? ",
+                  Echo::Line) == "Yes") {
     set.UseDefaultNull = "Yes";
   } else {
     set.UseDefaultNull = "No";
@@ -102,8 +99,7 @@ void AskEverySetting(Screen& s, Settings& set) {
   }
 }
 
-void ShowSummaryLine(Screen& s, int row, int col, const char* label, const std::string& value,
-                     Echo echo = Echo::Line) {
+void ShowSummaryLine(Screen& s, int row, int col, const char* label, const std::string& value, Echo echo = Echo::Line) {
   s.Locate(row, col, CursorShow::Hidden);
   s.SetColour(15, 1);
   s.Print(label);
@@ -127,17 +123,13 @@ void ShowSummary(Screen& s, const Settings& set) {
   ShowSummaryLine(s, 11, 4, "[2] Use McAfee's SCAN during processing.... ", set.UseScan);
   const int u = set.UseScan == "Yes" ? 1 : 0;
   if (u == 1) {
-    ShowSummaryLine(s, 12, 7, "(a) Allow Memory Checking............... ",
-                    set.SkipMemCheck == "Yes" ? "No" : "Yes");
-    ShowSummaryLine(s, 13, 7, "(b) Scan all files including data....... ",
-                    set.ScanAll == "Yes" ? "Yes" : "No");
-    ShowSummaryLine(s, 14, 7, "(c) Generate report after SCAN.......... ",
-                    set.SkipReport == "Yes" ? "No" : "Yes");
+    ShowSummaryLine(s, 12, 7, "(a) Allow Memory Checking............... ", set.SkipMemCheck == "Yes" ? "No" : "Yes");
+    ShowSummaryLine(s, 13, 7, "(b) Scan all files including data....... ", set.ScanAll == "Yes" ? "Yes" : "No");
+    ShowSummaryLine(s, 14, 7, "(c) Generate report after SCAN.......... ", set.SkipReport == "Yes" ? "No" : "Yes");
   }
   ShowSummaryLine(s, 12 + 3 * u, 4, "[3] Allow sound during file processing..... ", set.AllowSound);
   if (set.UseDefaultNull == "Yes")
-    ShowSummaryLine(s, 13 + 3 * u, 4, "[4] Using default null file addition....... ", "VOR.PRO",
-                    Echo::Stay);
+    ShowSummaryLine(s, 13 + 3 * u, 4, "[4] Using default null file addition....... ", "VOR.PRO", Echo::Stay);
   else
     ShowSummaryLine(s, 13 + 3 * u, 4, "[4] Using alternate null file addition..... ", set.AltNullFile);
 }

@@ -58,15 +58,12 @@ void Screen::NewLine() {
 }
 
 void Screen::Put(std::uint8_t ch) {
-  model_.At(model_.row, model_.col) =
-      Cell{ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
+  model_.At(model_.row, model_.col) = Cell{ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
   if (++model_.col > kCols) NewLine();
 }
 
 void Screen::Write(std::string_view text) {
-  if (!text.empty() && model_.col != 1 &&
-      static_cast<int>(text.size()) > kCols - model_.col + 1)
-    NewLine();
+  if (!text.empty() && model_.col != 1 && static_cast<int>(text.size()) > kCols - model_.col + 1) NewLine();
   for (char c : text) Put(static_cast<std::uint8_t>(c));
   Changed();
 }
@@ -113,8 +110,7 @@ void Screen::Pause(int seconds) {
   console_.Show(model_);
   const std::uint64_t start = console_.Ticks();
   const std::uint64_t pressed = console_.KeysPressed();
-  while (console_.KeysPressed() == pressed && console_.Ticks() - start < ticks)
-    console_.WaitForInput(start + ticks);
+  while (console_.KeysPressed() == pressed && console_.Ticks() - start < ticks) console_.WaitForInput(start + ticks);
 }
 
 std::string Screen::AskYesNo() {
@@ -151,8 +147,7 @@ std::string Screen::AskFileName() {
         --model_.row;
         model_.col = kCols;
       }
-      model_.At(model_.row, model_.col) =
-          Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
+      model_.At(model_.row, model_.col) = Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
       Changed();
       continue;
     }
@@ -167,8 +162,8 @@ std::string Screen::AskFileName() {
   return host::UpperDos(line);
 }
 
-void Screen::HitAnyKey(std::string_view leadIn, std::string_view closing, int arrowColour,
-                       int textColour, int background, PromptEnd end) {
+void Screen::HitAnyKey(std::string_view leadIn, std::string_view closing, int arrowColour, int textColour,
+                       int background, PromptEnd end) {
   SetColour(arrowColour, background);
   Print(leadIn);
   SetColour(textColour, background);
@@ -183,8 +178,7 @@ void Screen::HitAnyKey(std::string_view leadIn, std::string_view closing, int ar
   WaitKey();
 }
 
-void Screen::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right,
-                     float fg, float bg) {
+void Screen::DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, float fg, float bg) {
   // The colours are rounded, halves to even, every time they are applied.
   auto colour = [&] { SetColour(static_cast<int>(std::lrint(fg)), static_cast<int>(std::lrint(bg))); };
   const int w = right - left - 1;
@@ -252,7 +246,9 @@ void Screen::Teletype(std::string_view bytes) {
       escape_ = Escape::None;  // not part of a sequence: shown as text
     }
     switch (c) {
-      case '\r': model_.col = 1; break;
+      case '\r':
+        model_.col = 1;
+        break;
       case '\n':
         if (model_.row >= kRows - 1) {
           ScrollUp();
@@ -267,7 +263,9 @@ void Screen::Teletype(std::string_view bytes) {
       case '\t':
         model_.col = std::min(kCols, ((model_.col - 1) / 8 + 1) * 8 + 1);
         break;
-      case 7: console_.Bell(); break;
+      case 7:
+        console_.Bell();
+        break;
       default:
         if (c < 32) break;
         Put(c);

@@ -31,9 +31,7 @@ class Screen {
 
   void SetColour(int fg, int bg);
   void Locate(int row, int col, CursorShow cursor = CursorShow::Unchanged);
-  void Locate(Field field, CursorShow cursor = CursorShow::Unchanged) {
-    Locate(field.row, field.col, cursor);
-  }
+  void Locate(Field field, CursorShow cursor = CursorShow::Unchanged) { Locate(field.row, field.col, cursor); }
   void HideCursor();
   void ClearScreen();
   void Print(std::string_view text);
@@ -49,12 +47,10 @@ class Screen {
   // Where the cursor is left once the prompt is printed: after it, or on
   // the next line and hidden.
   enum class PromptEnd { Stay, NextLineHidden };
-  void HitAnyKey(std::string_view leadIn, std::string_view closing,
-                 int arrowColour, int textColour, int background,
+  void HitAnyKey(std::string_view leadIn, std::string_view closing, int arrowColour, int textColour, int background,
                  PromptEnd end = PromptEnd::Stay);
 
-  void DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom,
-               std::int16_t right, float fg, float bg);
+  void DrawBox(std::int16_t top, std::int16_t left, std::int16_t bottom, std::int16_t right, float fg, float bg);
   void DrawTitle();
   void DrawRule();
 
@@ -95,33 +91,31 @@ class Screen {
 
 // Code page 437 characters the screens use.
 namespace cp437 {
-inline constexpr char kFullBlock = '\xDB';   // █
-inline constexpr char kUpperHalf = '\xDF';   // ▀
-inline constexpr char kLowerHalf = '\xDC';   // ▄
-inline constexpr char kLightShade = '\xB0';  // ░
-inline constexpr char kMediumShade = '\xB1'; // ▒
-inline constexpr char kDarkShade = '\xB2';   // ▓
-inline constexpr char kSquare = '\xFE';      // ■
-inline constexpr char kBullet = '\xF9';      // ∙
-inline constexpr char kArrowOpen = '\xAF';   // »
-inline constexpr char kArrowClose = '\xAE';  // «
+inline constexpr char kFullBlock = '\xDB';    // █
+inline constexpr char kUpperHalf = '\xDF';    // ▀
+inline constexpr char kLowerHalf = '\xDC';    // ▄
+inline constexpr char kLightShade = '\xB0';   // ░
+inline constexpr char kMediumShade = '\xB1';  // ▒
+inline constexpr char kDarkShade = '\xB2';    // ▓
+inline constexpr char kSquare = '\xFE';       // ■
+inline constexpr char kBullet = '\xF9';       // ∙
+inline constexpr char kArrowOpen = '\xAF';    // »
+inline constexpr char kArrowClose = '\xAE';   // «
 
-inline constexpr char kSingleLine = '\xC4';  // ─
-inline constexpr char kDoubleLine = '\xCD';  // ═
-inline constexpr char kDoubleBar = '\xBA';   // ║
-inline constexpr char kDoubleTeeDown = '\xCB';      // ╦
-inline constexpr char kDoubleTeeUp = '\xCA';        // ╩
+inline constexpr char kSingleLine = '\xC4';            // ─
+inline constexpr char kDoubleLine = '\xCD';            // ═
+inline constexpr char kDoubleBar = '\xBA';             // ║
+inline constexpr char kDoubleTeeDown = '\xCB';         // ╦
+inline constexpr char kDoubleTeeUp = '\xCA';           // ╩
 inline constexpr char kDoubleBarSingleLeft = '\xB6';   // ╢
 inline constexpr char kDoubleBarSingleRight = '\xC7';  // ╟
-inline constexpr char kTopLeft = '\xDA';      // ┌
-inline constexpr char kTopRight = '\xBF';     // ┐
-inline constexpr char kBottomLeft = '\xC0';   // └
-inline constexpr char kBottomRight = '\xD9';  // ┘
+inline constexpr char kTopLeft = '\xDA';               // ┌
+inline constexpr char kTopRight = '\xBF';              // ┐
+inline constexpr char kBottomLeft = '\xC0';            // └
+inline constexpr char kBottomRight = '\xD9';           // ┘
 }  // namespace cp437
 
 // `count` times `glyph`: a rule, or a run of blanks.
-inline std::string Rule(int count, char glyph) {
-  return std::string(static_cast<size_t>(count), glyph);
-}
+inline std::string Rule(int count, char glyph) { return std::string(static_cast<size_t>(count), glyph); }
 
 }  // namespace vor

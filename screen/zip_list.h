@@ -7,6 +7,5 @@
 
 namespace vor {
 // The list screen of command 3; returns after a key.
-void ShowZipList(Screen& s, const std::string& search, const std::vector<std::string>& ZipList,
-                 std::uint16_t ZipCount);
+void ShowZipList(Screen& s, const std::string& search, const std::vector<std::string>& ZipList, std::uint16_t ZipCount);
 }  // namespace vor

@@ -21,7 +21,7 @@ int main() {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kRuns; ++i) trap.Step([&] { runner.Start(tail); });
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    std::printf("%-28s %7.2f ms per command (%d runs, %lu failed)\n", tail, took.count() / kRuns,
-                kRuns, trap.Failures());
+    std::printf("%-28s %7.2f ms per command (%d runs, %lu failed)\n", tail, took.count() / kRuns, kRuns,
+                trap.Failures());
   }
 }

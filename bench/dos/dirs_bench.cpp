@@ -3,8 +3,8 @@
 // archives: the figures should not grow with the other files. Each
 // directory is new to the process, so nothing of it is known beforehand.
 
-#include <fcntl.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -92,8 +92,8 @@ struct Figures {
   double pkzip = 0, pkunzip = 0, vor = 0, startup = 0, readdir = 0;
 };
 
-Figures Measure(const fs::path& root, const fs::path& dir, const fs::path& sample, int others,
-                const std::string& pkzip, const std::string& pkunzip) {
+Figures Measure(const fs::path& root, const fs::path& dir, const fs::path& sample, int others, const std::string& pkzip,
+                const std::string& pkunzip) {
   fs::create_directories(dir);
   for (int i = 0; i < others; ++i) std::ofstream(dir / ("upload " + std::to_string(100000 + i) + ".txt"));
   std::vector<std::string> list(kArchives + 1);
@@ -170,8 +170,8 @@ int main() {
   fs::create_directories(root / "STAGE");
   WriteFile(root / "STAGE" / "README.TXT", "A small archive for the benchmark.\r\n");
   WriteFile(root / "STAGE" / "PROGRAM.COM", std::string(2048, '\x90'));
-  if (std::system(("cd '" + (root / "STAGE").string() + "' && zip -q '" + sample.string() +
-                   "' README.TXT PROGRAM.COM").c_str()) != 0)
+  if (std::system(("cd '" + (root / "STAGE").string() + "' && zip -q '" + sample.string() + "' README.TXT PROGRAM.COM")
+                      .c_str()) != 0)
     return 1;
   const fs::path sigs = root / "BENCH.HDB";
   WriteFile(sigs, "44d88612fea8a8f36de82e1278abb02f:68:Bench-Signature\n");
@@ -188,8 +188,7 @@ int main() {
   for (int others : {0, 10000, 100000}) {
     Figures f = Measure(root, root / ("D" + std::to_string(others)), sample, others, pkzip, pkunzip);
     all.push_back(f);
-    std::printf("%-10d %14.1f %16.1f %16.1f %12.1f %10.1f\n", others, f.pkzip, f.pkunzip, f.vor, f.startup,
-                f.readdir);
+    std::printf("%-10d %14.1f %16.1f %16.1f %12.1f %10.1f\n", others, f.pkzip, f.pkunzip, f.vor, f.startup, f.readdir);
   }
   std::printf("start-up beside 100,000 others: %.2fx one readdir pass of that directory\n",
               all[2].startup / all[2].readdir);

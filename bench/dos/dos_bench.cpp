@@ -81,8 +81,8 @@ int main() {
         zip = std::min(zip, SearchWalk("C:\\" + sub + "\\*.ZIP", cz));
         all = std::min(all, SearchWalk("C:\\" + sub + "\\*.*", ca));
       }
-      std::printf("%-14s %-6s %9.2f %10.2f %6.2fx %10.2f %6.2fx   (%ld / %ld found)\n",
-                  longNames ? "long" : "8.3", walk, rd, zip, zip / rd, all, all / rd, cz, ca);
+      std::printf("%-14s %-6s %9.2f %10.2f %6.2fx %10.2f %6.2fx   (%ld / %ld found)\n", longNames ? "long" : "8.3",
+                  walk, rd, zip, zip / rd, all, all / rd, cz, ca);
     };
     // The first walks read the directory, each anew while it has only
     // just changed; once it has stood a moment, the names read are kept

@@ -44,7 +44,8 @@ std::vector<std::string> MakeArchives(const fs::path& work, const fs::path& stag
     char name[16];
     std::snprintf(name, sizeof name, "B%07d.ZIP", i);
     names.push_back(name);
-    if (Shell("cd '" + stage.string() + "' && zip -qr '" + (work / name).string() + "' README.TXT PROGRAM.COM DATA") != 0)
+    if (Shell("cd '" + stage.string() + "' && zip -qr '" + (work / name).string() + "' README.TXT PROGRAM.COM DATA") !=
+        0)
       throw std::runtime_error("zip failed");
   }
   return names;
@@ -131,7 +132,8 @@ int main(int argc, char** argv) {
   // Both did the work: every archive lists the null file, and nothing
   // extracted is left.
   auto stamped = [&](const fs::path& dir) {
-    return Shell("cd '" + dir.string() + "' && for z in *.ZIP; do zipinfo -1 \"$z\" | grep -qx VOR.PRO || exit 1; done") == 0 &&
+    return Shell("cd '" + dir.string() +
+                 "' && for z in *.ZIP; do zipinfo -1 \"$z\" | grep -qx VOR.PRO || exit 1; done") == 0 &&
            !fs::exists(dir / "VRO-DIR");
   };
   const bool vorDone = stamped(work);
@@ -140,8 +142,9 @@ int main(int argc, char** argv) {
   const double per = 1000.0 / count;
   std::printf("passes: %d archives (3 files, one subdirectory each), pauses on a virtual clock\n", count);
   std::printf("  VOR stamping pass   %8.1f ms per archive (%d PKZIP runs in all)\n", stamp * per, pkzip);
-  std::printf("  VOR scan pass       %8.1f ms per archive (%d PKUNZIP and %d SCAN runs in all, clean-up; %d error boxes)\n",
-              scan * per, runner.counts["PKUNZIP"], runner.counts["SCAN"], boxes);
+  std::printf(
+      "  VOR scan pass       %8.1f ms per archive (%d PKUNZIP and %d SCAN runs in all, clean-up; %d error boxes)\n",
+      scan * per, runner.counts["PKUNZIP"], runner.counts["SCAN"], boxes);
   std::printf("  VOR both passes     %8.1f ms per archive\n", (stamp + scan) * per);
   std::printf("  Info-ZIP + clamscan %8.1f ms per archive (2 zip, unzip, clamscan -r, rm)%s\n", infozip * per,
               script == 0 ? "" : " [script failed]");

@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
   const fs::path dir = tmpl;
   const auto made = Clock::now();
   MakeDirectory(dir, files, archives);
-  std::printf("made %d files, %d of them archives, in %.0f ms\n", files, archives,
-              Ms(Clock::now() - made));
+  std::printf("made %d files, %d of them archives, in %.0f ms\n", files, archives, Ms(Clock::now() - made));
 
   setenv("VOR_DRIVE_C", dir.c_str(), 1);
   vor::host::ReloadDrives();
@@ -133,8 +132,8 @@ int main(int argc, char** argv) {
 
   std::printf("main-screen refresh (%u archives found): first %.1f ms, median of %d %.1f ms\n",
               unsigned{vor.state.ZipCount}, refresh.front(), repeats, Median(refresh));
-  std::printf("ls of the same directory:          first %.1f ms, median of %d %.1f ms\n",
-              listing.front(), repeats, Median(listing));
+  std::printf("ls of the same directory:          first %.1f ms, median of %d %.1f ms\n", listing.front(), repeats,
+              Median(listing));
 
   if (chdir("/") == 0) fs::remove_all(dir);
   return 0;

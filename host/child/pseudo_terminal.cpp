@@ -33,9 +33,8 @@ class Fd {
 
 }  // namespace
 
-ChildEnd RunOnPseudoTerminal(const std::filesystem::path& program,
-                             const std::vector<std::string>& argv, int rows, int cols,
-                             TeletypeSink& sink) {
+ChildEnd RunOnPseudoTerminal(const std::filesystem::path& program, const std::vector<std::string>& argv, int rows,
+                             int cols, TeletypeSink& sink) {
   int masterFd = -1, slaveFd = -1;
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);

@@ -25,8 +25,7 @@ class TeletypeSink {
 // with interrupts ignored, and pumps its output into `sink` until it
 // ends. A child that has exited while something it started still holds
 // the terminal ends once nothing more is waiting.
-ChildEnd RunOnPseudoTerminal(const std::filesystem::path& program,
-                             const std::vector<std::string>& argv, int rows, int cols,
-                             TeletypeSink& sink);
+ChildEnd RunOnPseudoTerminal(const std::filesystem::path& program, const std::vector<std::string>& argv, int rows,
+                             int cols, TeletypeSink& sink);
 
 }  // namespace vor::host

@@ -80,8 +80,7 @@ Spawned Spawn(const std::filesystem::path& program, const std::vector<std::strin
   for (std::string& arg : args) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
   Spawned spawned;
-  const int err = posix_spawn(&spawned.pid, program.c_str(), actions.get(), attr.get(),
-                              pointers.data(), environ);
+  const int err = posix_spawn(&spawned.pid, program.c_str(), actions.get(), attr.get(), pointers.data(), environ);
   if (err != 0) spawned.failure = FailureFor(err);
   return spawned;
 }

@@ -37,8 +37,7 @@ struct Spawned {
 
 // Starts `program` with `argv` (its name first). `stdio`, unless -1,
 // becomes the child's standard input, output and error.
-Spawned Spawn(const std::filesystem::path& program, const std::vector<std::string>& argv,
-              int stdio = -1);
+Spawned Spawn(const std::filesystem::path& program, const std::vector<std::string>& argv, int stdio = -1);
 
 // The failure for an errno from starting a child.
 SpawnFailure FailureFor(int err);

@@ -99,7 +99,8 @@ int RunInteractive(const std::filesystem::path& toolDir) {
   if (path && *path) tools += std::string(":") + path;
   setenv("PATH", tools.c_str(), 1);
   // Ctrl-C at the prompt gives a fresh prompt; Ctrl-\ is ignored there.
-  struct sigaction interrupt {}, ignore {};
+  struct sigaction interrupt {
+  }, ignore{};
   interrupt.sa_handler = OnInterrupt;
   sigemptyset(&interrupt.sa_mask);
   sigaction(SIGINT, &interrupt, nullptr);

@@ -29,8 +29,7 @@ bool Executable(const fs::path& p) {
 
 }  // namespace
 
-std::optional<fs::path> FindProgram(std::string_view name, const fs::path& toolDir,
-                                    std::string_view path) {
+std::optional<fs::path> FindProgram(std::string_view name, const fs::path& toolDir, std::string_view path) {
   if (name.empty()) return std::nullopt;
   if (name.find('/') != std::string_view::npos) {
     if (Executable(fs::path(name))) return fs::path(name);

@@ -12,8 +12,7 @@ namespace vor::command {
 // `toolDir`; otherwise the first executable of that name (as typed, then
 // in lower case) in the directories of `path`. A name holding "/" is a
 // host path and is taken as it stands.
-std::optional<std::filesystem::path> FindProgram(std::string_view name,
-                                                 const std::filesystem::path& toolDir,
+std::optional<std::filesystem::path> FindProgram(std::string_view name, const std::filesystem::path& toolDir,
                                                  std::string_view path);
 
 }  // namespace vor::command

@@ -66,8 +66,7 @@ int RunLine(std::string_view text, const std::filesystem::path& toolDir) {
 
   if (line->input && !Redirect(OpenRedirection(*line->input, false, false), STDIN_FILENO))
     return Fail("File not found");
-  if (line->output &&
-      !Redirect(OpenRedirection(*line->output, true, line->append), STDOUT_FILENO))
+  if (line->output && !Redirect(OpenRedirection(*line->output, true, line->append), STDOUT_FILENO))
     return Fail("File creation error");
   if (!program) return 0;
 

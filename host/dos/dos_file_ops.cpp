@@ -161,8 +161,8 @@ Err DeleteDosPattern(const Drives& drives, std::string_view dosPattern) {
   ResolvedPattern p = ResolvePattern(drives, dosPattern);
   if (p.status != PathStatus::Ok) return Err::FileNotFound;
   const std::string fcb = FcbForm(p.pattern);
-  auto entries =
-      ListDirectory(p.hostDir, false, [&](const DosName& n) { return FcbMatch(fcb, n.dos); }, FixedExtension(fcb));
+  auto entries = ListDirectory(
+      p.hostDir, false, [&](const DosName& n) { return FcbMatch(fcb, n.dos); }, FixedExtension(fcb));
   if (!entries) return Err::FileNotFound;
   int dfd = open(p.hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return Err::FileNotFound;

@@ -6,9 +6,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -344,8 +343,10 @@ std::optional<std::vector<DosEntry>> ListDirectory(std::string_view hostDir, boo
                                                    const std::optional<std::string>& extension) {
   std::optional<std::vector<DosName>> some;
   DosNameList all;
-  if (extension) some = DosNamesWithExtension(hostDir, *extension);
-  else all = CachedDosNames(hostDir);
+  if (extension)
+    some = DosNamesWithExtension(hostDir, *extension);
+  else
+    all = CachedDosNames(hostDir);
   if (!some && !all) return std::nullopt;
   const std::vector<DosName>* names = some ? &*some : all.get();
   int dfd = open(std::string(hostDir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

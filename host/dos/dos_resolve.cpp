@@ -70,9 +70,7 @@ struct Walk {
   }
 };
 
-std::string Join(const std::string& dir, const std::string& name) {
-  return (dir == "/" ? "" : dir) + "/" + name;
-}
+std::string Join(const std::string& dir, const std::string& name) { return (dir == "/" ? "" : dir) + "/" + name; }
 
 // The entry a component names, in a listing: its DOS name, its host
 // name ignoring case (an exact match first), or the name cut to 8.3.

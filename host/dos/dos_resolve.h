@@ -31,7 +31,7 @@ struct ResolvedPath {
   std::string name;      // its DOS name; for a new entry, its upper-case 8.3 name
   std::string dos;       // the whole DOS path, "C:\WORK\README.TXT"
   bool isDirectory = false;
-  int hostErrno = 0;     // why a directory on the way could not be read
+  int hostErrno = 0;  // why a directory on the way could not be read
 };
 
 // Resolves a DOS path to an existing entry (file, directory or link).

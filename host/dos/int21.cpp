@@ -68,9 +68,7 @@ void Fail(CpuRegs& r, DosError code) {
 }
 
 // Normal files always match; directories only when the mask asks.
-bool AttributeMatches(std::uint8_t attribute, std::uint16_t mask) {
-  return (attribute & 0x1E & ~mask) == 0;
-}
+bool AttributeMatches(std::uint8_t attribute, std::uint16_t mask) { return (attribute & 0x1E & ~mask) == 0; }
 
 // The search for "*.ZIP" is the archive search: it lists archives only,
 // and an alias cut from a longer extension ("real.zip~") is not one.

@@ -45,7 +45,7 @@ void RaiseDefault(int sig);
 // What the handler does when it must end the program itself. Each is
 // copied into storage the handler can use.
 using HandBack = void (*)();
-void SetHandBack(HandBack fn);         // nullptr: nothing to hand back
+void SetHandBack(HandBack fn);              // nullptr: nothing to hand back
 void SetNullFile(const std::string& path);  // "" for none
 // A helper process, known by its owner's `token`: ended by `stop(arg)`,
 // which must be safe in a handler, or else killed with SIGKILL. Room for

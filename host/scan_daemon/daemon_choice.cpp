@@ -32,8 +32,10 @@ SystemDaemon ReadSystemDaemon(const std::string& conf_path) {
     std::istringstream words(line);
     std::string key, value;
     if (!(words >> key >> value) || key[0] == '#') continue;
-    if (key == "LocalSocket") d.socket = value;
-    else if (key == "MaxFileSize") ParseConfSize(value, d.max_file_size);
+    if (key == "LocalSocket")
+      d.socket = value;
+    else if (key == "MaxFileSize")
+      ParseConfSize(value, d.max_file_size);
     else if (key == "AlertExceedsMax")
       d.alerts_on_limits = strcasecmp(value.c_str(), "yes") == 0 || strcasecmp(value.c_str(), "true") == 0;
   }

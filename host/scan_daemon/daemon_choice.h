@@ -12,9 +12,9 @@ inline constexpr char kSystemClamdConf[] = "/etc/clamav/clamd.conf";
 
 // What SCAN needs to know of the system daemon's configuration.
 struct SystemDaemon {
-  std::string socket;            // its LocalSocket, "" when none
-  std::uint64_t max_file_size;   // its MaxFileSize; 0 when unlimited
-  bool alerts_on_limits = false; // AlertExceedsMax
+  std::string socket;             // its LocalSocket, "" when none
+  std::uint64_t max_file_size;    // its MaxFileSize; 0 when unlimited
+  bool alerts_on_limits = false;  // AlertExceedsMax
 };
 
 // The daemon of a clamd.conf file; clamd's own defaults where it is silent.
@@ -27,7 +27,7 @@ bool ParseConfSize(const std::string& text, std::uint64_t& bytes);
 std::string SignatureLocation();
 
 struct OtherDaemon {
-  std::string address;  // "" when none serves
+  std::string address;         // "" when none serves
   bool named_by_user = false;  // VOR_CLAMD_SOCKET
 };
 

@@ -56,8 +56,7 @@ std::string FindProgram(const std::string& name) {
 }
 
 // clamd's DatabaseDirectory takes only a directory: a single file gets one.
-bool DatabaseDirectory(const std::string& signatures, const std::string& dir, std::string& db,
-                       std::string& error) {
+bool DatabaseDirectory(const std::string& signatures, const std::string& dir, std::string& db, std::string& error) {
   std::error_code ec;
   if (fs::is_directory(signatures, ec)) {
     db = signatures;
@@ -76,12 +75,20 @@ std::string Configuration(const std::string& dir, const std::string& db) {
   std::string conf =
       "# Written by VOR for one processing run.\n"
       "Foreground yes\n"
-      "LocalSocket " + RunDaemonSocket(dir) + "\n"
+      "LocalSocket " +
+      RunDaemonSocket(dir) +
+      "\n"
       "LocalSocketMode 600\n"
       "FixStaleSocket yes\n"
-      "DatabaseDirectory " + db + "\n"
-      "TemporaryDirectory " + dir + "/tmp\n"
-      "LogFile " + RunDaemonLog(dir) + "\n"
+      "DatabaseDirectory " +
+      db +
+      "\n"
+      "TemporaryDirectory " +
+      dir +
+      "/tmp\n"
+      "LogFile " +
+      RunDaemonLog(dir) +
+      "\n"
       "LogTime yes\n"
       "LogVerbose yes\n"
       "LogClean yes\n"
@@ -90,8 +97,10 @@ std::string Configuration(const std::string& dir, const std::string& db) {
       // alert but the one for a passed limit.
       "HeuristicAlerts no\n"
       "AlertExceedsMax yes\n"
-      "StreamMaxLength " + std::to_string(kLargestScannableFile) + "\n";
-  for (const ScanLimit& limit : kScanLimits) conf += std::string(limit.option) + " " + std::to_string(limit.value) + "\n";
+      "StreamMaxLength " +
+      std::to_string(kLargestScannableFile) + "\n";
+  for (const ScanLimit& limit : kScanLimits)
+    conf += std::string(limit.option) + " " + std::to_string(limit.value) + "\n";
   return conf;
 }
 
@@ -235,8 +244,7 @@ std::unique_ptr<RunDaemon> RunDaemon::Start(const RunDaemonOptions& options, std
   if (RunDaemonSocket(dir).size() >= 108) return not_started("the socket's name would be too long");
   std::string signatures = options.signatures.empty() ? SignatureLocation() : options.signatures, db, why;
   // Each name goes on a line of the configuration.
-  if ((dir + signatures).find_first_of("\r\n") != std::string::npos)
-    return not_started("a name holds a line break");
+  if ((dir + signatures).find_first_of("\r\n") != std::string::npos) return not_started("a name holds a line break");
   if (!DatabaseDirectory(signatures, dir, db, why)) return not_started(why);
   std::error_code ec;
   fs::create_directory(dir + "/tmp", ec);

@@ -43,10 +43,10 @@ bool MarkOnce(const std::string& dir, const char* name);
 bool IsMarked(const std::string& dir, const char* name);
 
 struct RunDaemonOptions {
-  std::string signatures;        // a file or a directory; "" for SignatureLocation()
-  std::string program = "clamd"; // searched on PATH
-  std::string temp_root;         // "" for $TMPDIR, else /tmp
-  int stop_wait_ms = 5000;       // SIGTERM, this long, then SIGKILL
+  std::string signatures;         // a file or a directory; "" for SignatureLocation()
+  std::string program = "clamd";  // searched on PATH
+  std::string temp_root;          // "" for $TMPDIR, else /tmp
+  int stop_wait_ms = 5000;        // SIGTERM, this long, then SIGKILL
 };
 
 // What a stop needs, in storage a signal handler may read.

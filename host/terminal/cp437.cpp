@@ -47,8 +47,9 @@ constexpr std::string_view kAscii =
 static_assert(kAscii.size() == 256);
 
 // B3h to DBh, the lines, corners and tees, then the full block.
-constexpr std::string_view kAcs = "xuuukkuxkjjjkmvwtqntt"
-                                  "mlvwtqnvvwwmmllnnjl0";
+constexpr std::string_view kAcs =
+    "xuuukkuxkjjjkmvwtqntt"
+    "mlvwtqnvvwwmmllnnjl0";
 static_assert(kAcs.size() == 0xdb - 0xb3 + 1);
 
 }  // namespace

@@ -27,36 +27,71 @@ PcKey FKey(int n) { return static_cast<PcKey>(static_cast<int>(PcKey::F1) + n - 
 // CSI n ~, as the VT220 and xterm number their keys.
 std::optional<PcKey> TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return PcKey::Home;
-    case 2: return PcKey::Ins;
-    case 3: return PcKey::Del;
-    case 4: case 8: return PcKey::End;
-    case 5: return PcKey::PgUp;
-    case 6: return PcKey::PgDn;
-    case 11: case 12: case 13: case 14: case 15: return FKey(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return FKey(n - 11);
-    case 23: return PcKey::F11;
-    case 24: return PcKey::F12;
-    default: return std::nullopt;
+    case 1:
+    case 7:
+      return PcKey::Home;
+    case 2:
+      return PcKey::Ins;
+    case 3:
+      return PcKey::Del;
+    case 4:
+    case 8:
+      return PcKey::End;
+    case 5:
+      return PcKey::PgUp;
+    case 6:
+      return PcKey::PgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return FKey(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return FKey(n - 11);
+    case 23:
+      return PcKey::F11;
+    case 24:
+      return PcKey::F12;
+    default:
+      return std::nullopt;
   }
 }
 
 // The final byte of CSI 1;m X and SS3 X.
 std::optional<PcKey> LetterKey(unsigned char f) {
   switch (f) {
-    case 'A': return PcKey::Up;
-    case 'B': return PcKey::Down;
-    case 'C': return PcKey::Right;
-    case 'D': return PcKey::Left;
-    case 'H': return PcKey::Home;
-    case 'F': return PcKey::End;
-    case 'E': case 'G': return PcKey::Centre;
-    case 'P': return PcKey::F1;
-    case 'Q': return PcKey::F2;
-    case 'R': return PcKey::F3;
-    case 'S': return PcKey::F4;
-    case 'Z': return PcKey::BackTab;
-    default: return std::nullopt;
+    case 'A':
+      return PcKey::Up;
+    case 'B':
+      return PcKey::Down;
+    case 'C':
+      return PcKey::Right;
+    case 'D':
+      return PcKey::Left;
+    case 'H':
+      return PcKey::Home;
+    case 'F':
+      return PcKey::End;
+    case 'E':
+    case 'G':
+      return PcKey::Centre;
+    case 'P':
+      return PcKey::F1;
+    case 'Q':
+      return PcKey::F2;
+    case 'R':
+      return PcKey::F3;
+    case 'S':
+      return PcKey::F4;
+    case 'Z':
+      return PcKey::BackTab;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -64,15 +99,24 @@ std::optional<PcKey> LetterKey(unsigned char f) {
 std::optional<char32_t> KeypadChar(unsigned char f) {
   if (f >= 'p' && f <= 'y') return U'0' + (f - 'p');
   switch (f) {
-    case 'M': return U'\r';
-    case 'j': return U'*';
-    case 'k': return U'+';
-    case 'l': return U',';
-    case 'm': return U'-';
-    case 'n': return U'.';
-    case 'o': return U'/';
-    case 'X': return U'=';
-    default: return std::nullopt;
+    case 'M':
+      return U'\r';
+    case 'j':
+      return U'*';
+    case 'k':
+      return U'+';
+    case 'l':
+      return U',';
+    case 'm':
+      return U'-';
+    case 'n':
+      return U'.';
+    case 'o':
+      return U'/';
+    case 'X':
+      return U'=';
+    default:
+      return std::nullopt;
   }
 }
 
@@ -150,9 +194,9 @@ KeyBindings TerminfoBindings(const std::function<std::string(const char* name)>&
     KeyMeaning meaning;
   };
   std::vector<Named> names = {
-      {"kcuu1", Key(PcKey::Up)},    {"kcud1", Key(PcKey::Down)}, {"kcub1", Key(PcKey::Left)},
-      {"kcuf1", Key(PcKey::Right)}, {"khome", Key(PcKey::Home)}, {"kend", Key(PcKey::End)},
-      {"kpp", Key(PcKey::PgUp)},    {"knp", Key(PcKey::PgDn)},   {"kich1", Key(PcKey::Ins)},
+      {"kcuu1", Key(PcKey::Up)},    {"kcud1", Key(PcKey::Down)},   {"kcub1", Key(PcKey::Left)},
+      {"kcuf1", Key(PcKey::Right)}, {"khome", Key(PcKey::Home)},   {"kend", Key(PcKey::End)},
+      {"kpp", Key(PcKey::PgUp)},    {"knp", Key(PcKey::PgDn)},     {"kich1", Key(PcKey::Ins)},
       {"kdch1", Key(PcKey::Del)},   {"kcbt", Key(PcKey::BackTab)}, {"kent", Char(U'\r')},
   };
   static const std::array<std::string, 12> fkeys = [] {
@@ -169,9 +213,9 @@ KeyBindings TerminfoBindings(const std::function<std::string(const char* name)>&
     PcKey key;
   };
   static constexpr std::array kExtended{
-      Extended{"kUP", PcKey::Up},   Extended{"kDN", PcKey::Down},  Extended{"kLFT", PcKey::Left},
+      Extended{"kUP", PcKey::Up},     Extended{"kDN", PcKey::Down},  Extended{"kLFT", PcKey::Left},
       Extended{"kRIT", PcKey::Right}, Extended{"kHOM", PcKey::Home}, Extended{"kEND", PcKey::End},
-      Extended{"kPRV", PcKey::PgUp}, Extended{"kNXT", PcKey::PgDn}, Extended{"kIC", PcKey::Ins},
+      Extended{"kPRV", PcKey::PgUp},  Extended{"kNXT", PcKey::PgDn}, Extended{"kIC", PcKey::Ins},
       Extended{"kDC", PcKey::Del},
   };
 
@@ -208,8 +252,7 @@ void KeyDecoder::Byte(unsigned char b, Clock::time_point now) {
       utf8_.push_back(static_cast<char>(b));
       if (utf8_.size() < utf8Length_) return;
       char32_t ch = static_cast<unsigned char>(utf8_[0]) & (0x7f >> utf8Length_);
-      for (size_t i = 1; i < utf8_.size(); ++i)
-        ch = (ch << 6) | (static_cast<unsigned char>(utf8_[i]) & 0x3f);
+      for (size_t i = 1; i < utf8_.size(); ++i) ch = (ch << 6) | (static_cast<unsigned char>(utf8_[i]) & 0x3f);
       static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
       const bool overlong = ch < kLeast[utf8Length_];
       utf8_.clear();

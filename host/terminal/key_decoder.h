@@ -76,12 +76,12 @@ class KeyDecoder {
   std::chrono::milliseconds delay_;
   std::deque<std::string> keys_;
 
-  std::string seq_;       // the escape sequence so far, from its Escape
-  bool meta_ = false;     // an Escape came before it: Alt
-  bool altNext_ = false;  // the character being read is Alt with it
-  bool discarding_ = false;  // the rest of a cut-off sequence
+  std::string seq_;           // the escape sequence so far, from its Escape
+  bool meta_ = false;         // an Escape came before it: Alt
+  bool altNext_ = false;      // the character being read is Alt with it
+  bool discarding_ = false;   // the rest of a cut-off sequence
   Clock::time_point last_{};  // when the sequence's last byte came
-  std::string utf8_;      // a character's first bytes
+  std::string utf8_;          // a character's first bytes
   size_t utf8Length_ = 0;
 };
 

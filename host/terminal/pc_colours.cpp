@@ -8,9 +8,7 @@ ColourDepth DepthFor(bool hasColours, int colours, int pairs) {
   return ColourDepth::None;
 }
 
-int AnsiColour(int pc) {
-  return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2);
-}
+int AnsiColour(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
 
 CellStyle StyleFor(int fg, int bg, ColourDepth depth) {
   CellStyle s;
@@ -28,8 +26,10 @@ CellStyle StyleFor(int fg, int bg, ColourDepth depth) {
   // Every combination has a pair of its own, 8 terminals' 64 included:
   // pair 0 is made white on black, and black on black takes its place.
   s.pair = s.fg * 8 + s.bg;
-  if (s.pair == kWhiteOnBlackPair) s.pair = 0;
-  else if (s.pair == 0) s.pair = kWhiteOnBlackPair;
+  if (s.pair == kWhiteOnBlackPair)
+    s.pair = 0;
+  else if (s.pair == 0)
+    s.pair = kWhiteOnBlackPair;
   return s;
 }
 

@@ -22,9 +22,9 @@ int AnsiColour(int pc);
 
 // How one cell's colours are drawn.
 struct CellStyle {
-  int pair = 0;      // colour pair number, 0 to 127 (0: white on black)
-  int fg = 7;        // ANSI foreground of that pair
-  int bg = 0;        // ANSI background
+  int pair = 0;  // colour pair number, 0 to 127 (0: white on black)
+  int fg = 7;    // ANSI foreground of that pair
+  int bg = 0;    // ANSI background
   bool bold = false;
   bool blink = false;
   bool reverse = false;

@@ -11,10 +11,30 @@ namespace vor::host {
 // The keys without a character, by what is printed on them. F1 to F12
 // follow each other.
 enum class PcKey {
-  Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PgUp,
+  PgDn,
+  Ins,
+  Del,
   Centre,  // keypad 5 without Num Lock
   BackTab,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
 };
 
 struct Modifiers {

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,8 +83,7 @@ std::string BelowTheFrame(int lines) {
 
 bool SizeOf(int& rows, int& cols) {
   winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
-    return false;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
   rows = ws.ws_row;
   cols = ws.ws_col;
   return true;
@@ -102,8 +101,7 @@ bool SizeKnown() {
 // Why the terminal cannot hold VOR's screen, or "" when it can. Looked up
 // before anything is sent to it, so that a refusal leaves it untouched.
 std::string Unusable() {
-  constexpr const char* kNeeds =
-      "VOR needs a terminal type that can address the cursor and clear the screen";
+  constexpr const char* kNeeds = "VOR needs a terminal type that can address the cursor and clear the screen";
   const char* env = std::getenv("TERM");
   const std::string term = env != nullptr ? env : "";
   if (term.empty()) return std::string("TERM is not set; ") + kNeeds;
@@ -113,8 +111,7 @@ std::string Unusable() {
   TERMINAL* probe = cur_term;
   std::string why;
   if (Cap("cup").empty() || Cap("clear").empty()) {
-    why = "the terminal type \"" + term +
-          "\" cannot address the cursor or clear the screen, and VOR needs both";
+    why = "the terminal type \"" + term + "\" cannot address the cursor or clear the screen, and VOR needs both";
   } else if (!SizeKnown()) {
     why = "the terminal (type \"" + term + "\") does not tell its size, and VOR needs it";
   }
@@ -144,12 +141,10 @@ std::chrono::milliseconds EscapeDelay() {
 
 TerminalConsole::TerminalConsole() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-    throw std::runtime_error(
-        "VOR needs a terminal: its standard input and output must both be one");
+    throw std::runtime_error("VOR needs a terminal: its standard input and output must both be one");
   termios asFound{};
   if (tcgetattr(STDIN_FILENO, &asFound) != 0)
-    throw std::runtime_error(std::string("cannot read the terminal's settings: ") +
-                             std::strerror(errno));
+    throw std::runtime_error(std::string("cannot read the terminal's settings: ") + std::strerror(errno));
 
   if (const std::string why = Unusable(); !why.empty()) throw std::runtime_error(why);
 
@@ -164,8 +159,7 @@ TerminalConsole::TerminalConsole() {
     sig::Uninstall();
     std::setlocale(LC_CTYPE, oldCtype_.c_str());
     const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("cannot use the terminal type \"") +
-                             (term ? term : "") + "\"");
+    throw std::runtime_error(std::string("cannot use the terminal type \"") + (term ? term : "") + "\"");
   }
   const char* term = std::getenv("TERM");
   linuxConsole_ = term != nullptr && std::strcmp(term, "linux") == 0;
@@ -183,8 +177,7 @@ TerminalConsole::TerminalConsole() {
   clearok(curscr, TRUE);
 
   Start();
-  sig::SetRestoreBytes(Expanded(Cap("sgr0")) + Expanded(Cap("op")) +
-                       Expanded(Cap("cnorm")) + Expanded(Cap("rmkx")));
+  sig::SetRestoreBytes(Expanded(Cap("sgr0")) + Expanded(Cap("op")) + Expanded(Cap("cnorm")) + Expanded(Cap("rmkx")));
   sig::SetBelowBytes(BelowTheFrame(LINES));
   sig::SetOwned(true);
   int rows = LINES, cols = COLS;
@@ -225,8 +218,7 @@ void TerminalConsole::Start() {
     for (int f = 0; f < fgs; ++f)
       for (int b = 0; b < 8; ++b) {
         const CellStyle s = StyleFor(f, b, depth_);
-        if (s.pair != 0) init_pair(static_cast<short>(s.pair), static_cast<short>(s.fg),
-                                   static_cast<short>(s.bg));
+        if (s.pair != 0) init_pair(static_cast<short>(s.pair), static_cast<short>(s.fg), static_cast<short>(s.bg));
       }
   }
   def_prog_mode();
@@ -269,8 +261,7 @@ void TerminalConsole::Pump() {
     const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;  // a hang-up: WaitForInput deals with it
-    decoder_->Feed(std::string_view(bytes, static_cast<size_t>(got)),
-                   std::chrono::steady_clock::now());
+    decoder_->Feed(std::string_view(bytes, static_cast<size_t>(got)), std::chrono::steady_clock::now());
   }
   // Everything sent so far is read: a sequence still open is late.
   decoder_->Expire(std::chrono::steady_clock::now());
@@ -313,8 +304,7 @@ void TerminalConsole::WaitForInput(std::uint64_t untilTick) {
   // A tick past what the clock can count in centuries is no deadline.
   const double untilNs = std::ceil(static_cast<double>(untilTick) / kTicksPerSecond * 1e9);
   const bool limited = untilTick != kNoDeadline && untilNs < 4e18;
-  const auto deadline =
-      start_ + std::chrono::nanoseconds(limited ? static_cast<std::int64_t>(untilNs) : 0);
+  const auto deadline = start_ + std::chrono::nanoseconds(limited ? static_cast<std::int64_t>(untilNs) : 0);
   for (;;) {
     timespec timeout{};
     timespec* wait = nullptr;
@@ -379,15 +369,14 @@ void TerminalConsole::Tone(int hz, int ticks) {
       WriteOut("\a");
     }
   }
-  std::this_thread::sleep_until(
-      start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(length));
+  std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(length));
 }
 
 void TerminalConsole::Show(const ScreenModel& model) {
   if (!open_ || suspended_) return;
   HandleSignals();
-  if (haveShown_ && model.version == shown_.version && model.row == shown_.row &&
-      model.col == shown_.col && model.cursorVisible == shown_.cursorVisible)
+  if (haveShown_ && model.version == shown_.version && model.row == shown_.row && model.col == shown_.col &&
+      model.cursorVisible == shown_.cursorVisible)
     return;
   const bool first = !haveShown_;
   shown_ = model;
@@ -471,8 +460,7 @@ void TerminalConsole::Draw(bool all) {
         mvaddch(r, c, NCURSES_ACS(acs) | attrs | COLOR_PAIR(s.pair));
       } else {
         mvaddch(r, c,
-                static_cast<chtype>(static_cast<unsigned char>(Cp437Ascii(cell.ch))) | attrs |
-                    COLOR_PAIR(s.pair));
+                static_cast<chtype>(static_cast<unsigned char>(Cp437Ascii(cell.ch))) | attrs | COLOR_PAIR(s.pair));
       }
     }
   PlaceCursor();

@@ -13,15 +13,15 @@ namespace vor {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RowText;
 using testing::Handlers;
+using testing::RowText;
 using testing::ScopedDrive;
 using testing::VorRig;
 
 std::string Cfg(const std::string& useScan, const std::string& sound, const std::string& useDefaultNull = "Yes",
                 const std::string& alt = "") {
-  return "\"No\",\"\",\"" + useScan + "\",\"No\"\r\n\"No\",\"Yes\",\"" + sound + "\",\"" + useDefaultNull +
-         "\"\r\n\"" + alt + "\"\r\n";
+  return "\"No\",\"\",\"" + useScan + "\",\"No\"\r\n\"No\",\"Yes\",\"" + sound + "\",\"" + useDefaultNull + "\"\r\n\"" +
+         alt + "\"\r\n";
 }
 
 // VOR with its own handlers, drive C: on a temporary directory, in C:\WORK.
@@ -71,8 +71,8 @@ TEST_F(CommandLoopTest, RefreshShowsTheCountAndBlanksTheStatusLineUpToTheFrame) 
 TEST_F(CommandLoopTest, StrayKeysAreSwallowedAndExitAborts) {
   root.Write("WORK/VOR.CFG", Cfg("No", "Yes"));
   Archives(2);
-  for (const std::string& k : {std::string("x"), std::string("0"), std::string("6"),
-                               testing::Extended(59), std::string("\r"), std::string("5"), std::string("k")})
+  for (const std::string& k : {std::string("x"), std::string("0"), std::string("6"), testing::Extended(59),
+                               std::string("\r"), std::string("5"), std::string("k")})
     console.Type(k);
   EXPECT_EQ(Run(), 0);
   // The four line ends at the very end scroll the screen up by three rows.
@@ -95,12 +95,15 @@ TEST_F(CommandLoopTest, SummaryOfSevenArchivesAfterStamping) {
   EXPECT_EQ(runner.tails.size(), 14u);
   EXPECT_EQ(runner.tails[0], "/C PKZIP -!a A1.ZIP VOR.PRO > NUL");
   EXPECT_EQ(Row(19, 10, 32), " 7 files successfully processed!");  // scrolled up by three
-  EXPECT_EQ(console.bells, 0);  // sound off: no beep anywhere
+  EXPECT_EQ(console.bells, 0);                                     // sound off: no beep anywhere
   EXPECT_FALSE(Exists("VOR.PRO"));
 }
 
 TEST_F(CommandLoopTest, OnlyExactlyYesStartsTheScanPass) {
-  struct Case { const char* useScan; bool scans; } cases[] = {{"Yes", true}, {"yes", false}, {"", false}, {"No", false}};
+  struct Case {
+    const char* useScan;
+    bool scans;
+  } cases[] = {{"Yes", true}, {"yes", false}, {"", false}, {"No", false}};
   for (const auto& c : cases) {
     VorRig v(Handlers::Real);
     ScopedDrive drive('C', v.dir.path());
@@ -227,8 +230,7 @@ TEST_F(CommandLoopTest, EachFormOfTheSummaryAndThePromptAfterIt) {
       SummaryAndExit(v.vor);
     } catch (const ProgramEnd&) {
     }
-    const std::string prompt =
-        std::string(static_cast<size_t>(c.leadBlanks), ' ') + "\xAF  Hit Any Key  \xAE";
+    const std::string prompt = std::string(static_cast<size_t>(c.leadBlanks), ' ') + "\xAF  Hit Any Key  \xAE";
     const int width = static_cast<int>(c.text.size() + prompt.size());
     EXPECT_EQ(RowText(v.model(), 19, 10, width), c.text + prompt);
     if (c.leadBlanks < 13) {

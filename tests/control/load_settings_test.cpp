@@ -12,9 +12,9 @@ namespace vor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Handlers;
 using testing::InChild;
 using testing::RowText;
-using testing::Handlers;
 using testing::VorRig;
 
 const Settings kExample{"Yes", "COMMENT.TXT", "Yes", "No", "No", "No", "Yes", "Yes", ""};
@@ -98,12 +98,10 @@ TEST(LoadSettings, AFileWithoutNineValuesGoesThroughTheTrapAndIsReadAnew) {
       {"missing", std::nullopt, 53},
       {"empty", "", 62},
       {"too few for the first read", "\"Yes\",\"A.TXT\",\"No\",\"\"\r\n", 62},
-      {"too few for the second read", "\"Yes\",\"A.TXT\",\"No\",\"\"\r\n\"\",\"\",\"No\"\r\n", 62,
-       "A.TXT"},
+      {"too few for the second read", "\"Yes\",\"A.TXT\",\"No\",\"\"\r\n\"\",\"\",\"No\"\r\n", 62, "A.TXT"},
       {"binary junk", junk, 62},
       {"a byte 1Ah before the seventh value",
-       "\"Yes\",\"A.TXT\",\"No\",\"\"\r\n\"\",\"\",\x1A\"No\",\"No\"\r\n\"X.PRO\"\r\n", 62,
-       "A.TXT"},
+       "\"Yes\",\"A.TXT\",\"No\",\"\"\r\n\"\",\"\",\x1A\"No\",\"No\"\r\n\"X.PRO\"\r\n", 62, "A.TXT"},
       {"10 MB of one value", std::string(10 << 20, 'A'), 62},
   };
   for (const auto& c : cases) {

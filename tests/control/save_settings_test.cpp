@@ -14,9 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ChildSetup;
+using testing::Handlers;
 using testing::InChild;
 using testing::RowText;
-using testing::Handlers;
 using testing::VorRig;
 
 const std::string kOld = "\"Yes\",\"OLD.TXT\",\"No\",\"\"\r\n\"\",\"\",\"No\",\"Yes\"\r\n\"\"\r\n";

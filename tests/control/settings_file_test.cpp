@@ -46,8 +46,7 @@ std::vector<std::string> ReadUpToNine(std::string_view bytes) {
 
 TEST(SettingsFile, WritesTheExampleLinesByteForByte) {
   const auto lines = SettingsFileLines(Example());
-  EXPECT_EQ(Hex(lines[1]),
-            "22 4E 6F 22 2C 22 4E 6F 22 2C 22 59 65 73 22 2C 22 59 65 73 22 0D 0A");
+  EXPECT_EQ(Hex(lines[1]), "22 4E 6F 22 2C 22 4E 6F 22 2C 22 59 65 73 22 2C 22 59 65 73 22 0D 0A");
   EXPECT_EQ(Hex(lines[2]), "22 22 0D 0A");
   EXPECT_EQ(SettingsFileBytes(Example()),
             "\"Yes\",\"COMMENT.TXT\",\"Yes\",\"No\"\r\n"
@@ -87,8 +86,7 @@ TEST(SettingsFile, ADoubleQuoteIsStoredAsAnApostropheAndHarmsNoOtherValue) {
   EXPECT_EQ(values[8], "','");
 }
 
-const std::vector<std::string> kExampleValues = {"Yes", "COMMENT.TXT", "Yes", "No", "No",
-                                                 "No",  "Yes",         "Yes", ""};
+const std::vector<std::string> kExampleValues = {"Yes", "COMMENT.TXT", "Yes", "No", "No", "No", "Yes", "Yes", ""};
 
 struct ReadCase {
   const char* name;
@@ -114,46 +112,45 @@ TEST(SettingsFile, ReaderCases) {
        "\"Yes\"\r\n\"COMMENT.TXT\"\r\n\"Yes\"\r\n\"No\"\r\n\"No\"\r\n\"No\"\r\n\"Yes\"\r\n"
        "\"Yes\"\r\n\"\"\r\n",
        kExampleValues},
-      {"all on one line",
-       "\"Yes\",\"COMMENT.TXT\",\"Yes\",\"No\",\"No\",\"No\",\"Yes\",\"Yes\",\"\"\r\n",
+      {"all on one line", "\"Yes\",\"COMMENT.TXT\",\"Yes\",\"No\",\"No\",\"No\",\"Yes\",\"Yes\",\"\"\r\n",
        kExampleValues},
       {"unquoted", "Yes,COMMENT.TXT,Yes,No\r\nNo,No,Yes,Yes\r\n\r\n", kExampleValues},
-      {"unquoted, trimmed, LF dropped",
-       "  \tYes  ,COMM\nENT.TXT,Yes,No,No,No,Yes,Yes,\r\n", kExampleValues},
+      {"unquoted, trimmed, LF dropped", "  \tYes  ,COMM\nENT.TXT,Yes,No,No,No,Yes,Yes,\r\n", kExampleValues},
       {"blanks around quoted values",
-       "  \"Yes\"  ,  \"COMMENT.TXT\" ,\"Yes\",\"No\"\r\n\"No\",\"No\",\"Yes\",\"Yes\"  \r\n \"\"",
-       kExampleValues},
+       "  \"Yes\"  ,  \"COMMENT.TXT\" ,\"Yes\",\"No\"\r\n\"No\",\"No\",\"Yes\",\"Yes\"  \r\n \"\"", kExampleValues},
       {"lower-case yes is kept as it stands",
        "\"yes\",\"\",\"YES\",\"no\"\r\n\"No\",\"No\",\"Yes\",\"Yes\"\r\n\"\"\r\n",
        {"yes", "", "YES", "no", "No", "No", "Yes", "Yes", ""}},
-      {"comma inside quotes", "\"Yes\",\"A,B.TXT\",\"No\",\"\"\r\n\"\",\"\",\"No\",\"Yes\"\r\n\"\"\r\n",
+      {"comma inside quotes",
+       "\"Yes\",\"A,B.TXT\",\"No\",\"\"\r\n\"\",\"\",\"No\",\"Yes\"\r\n\"\"\r\n",
        {"Yes", "A,B.TXT", "No", "", "", "", "No", "Yes", ""}},
       {"no line end at the end", written.substr(0, written.size() - 2), kExampleValues},
       {"whatever follows the ninth value is never read", written + "\x1A junk \"", kExampleValues},
       {"a 10 MB file", big, kExampleValues},
-      {"too few values", "\"Yes\",\"COMMENT.TXT\",\"Yes\",\"No\"\r\n\"No\",\"No\"\r\n",
+      {"too few values",
+       "\"Yes\",\"COMMENT.TXT\",\"Yes\",\"No\"\r\n\"No\",\"No\"\r\n",
        {"Yes", "COMMENT.TXT", "Yes", "No", "No", "No"}},
       {"an empty file", "", {}},
       {"blanks only", "   ", {}},
       {"a byte 1Ah where a value should begin",
        "\"Yes\",\"COMMENT.TXT\",\"Yes\",\"No\"\r\n\x1A\"No\",\"No\",\"Yes\",\"Yes\"\r\n\"\"\r\n",
        {"Yes", "COMMENT.TXT", "Yes", "No"}},
-      {"a byte 1Ah inside a value is the value's", "\"a\x1A\",b\x1A,c,d,e,f,g,h,i",
+      {"a byte 1Ah inside a value is the value's",
+       "\"a\x1A\",b\x1A,c,d,e,f,g,h,i",
        {"a\x1A", "b\x1A", "c", "d", "e", "f", "g", "h", "i"}},
-      {"a CR without LF ends a value", "\"Yes\"\rNo\rx\ry,z,\"\"\r\"\",q,r",
+      {"a CR without LF ends a value",
+       "\"Yes\"\rNo\rx\ry,z,\"\"\r\"\",q,r",
        {"Yes", "No", "x", "y", "z", "", "", "q", "r"}},
       {"LF line ends, quoted", "\"Yes\"\n\"No\",\"A\"", {"Yes", "No", "A"}},
       {"the written form with LF line ends", LfOnly(written), kExampleValues},
       {"one value a line, LF", "\"Yes\"\n\"COMMENT.TXT\"\n\"Yes\"\n\"No\"\n\"No\"\n\"No\"\n\"Yes\"\n\"Yes\"\n\"\"\n",
        kExampleValues},
       {"unquoted with LF line ends", "Yes,COMMENT.TXT,Yes,No\nNo,No,Yes,Yes\n\n", kExampleValues},
-      {"blanks before an LF after a quote", "\"Yes\"  \n\"COMMENT.TXT\",\"Yes\",\"No\"\n\"No\",\"No\",\"Yes\",\"Yes\"\n\"\"",
-       kExampleValues},
+      {"blanks before an LF after a quote",
+       "\"Yes\"  \n\"COMMENT.TXT\",\"Yes\",\"No\"\n\"No\",\"No\",\"Yes\",\"Yes\"\n\"\"", kExampleValues},
       {"a CR later makes an early LF a dropped byte", "CO\nMMENT,x\r\ny", {"COMMENT", "x", "y"}},
-      {"an unclosed quote runs to the end", "\"Yes\",\"open, to the end\r\n",
-       {"Yes", "open, to the end\r\n"}},
-      {"text after a closing quote begins the next value", "\"Ye\"s,\"\"\"\",x",
-       {"Ye", "s", "", "", "x"}},
+      {"an unclosed quote runs to the end", "\"Yes\",\"open, to the end\r\n", {"Yes", "open, to the end\r\n"}},
+      {"text after a closing quote begins the next value", "\"Ye\"s,\"\"\"\",x", {"Ye", "s", "", "", "x"}},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadUpToNine(c.bytes), c.values) << c.name;
 
@@ -164,8 +161,7 @@ TEST(SettingsFile, ReaderCases) {
 TEST(SettingsFile, ReaderKeepsItsLookAheadBetweenCalls) {
   // Five values in one call, four in the next, as LoadSettings reads them.
   ValueReader reader = ReaderOver("a,b,c,d,\"e\"  \r\nf,g,h,i");
-  for (const char* want : {"a", "b", "c", "d", "e", "f", "g", "h", "i"})
-    EXPECT_EQ(reader.Next(), want);
+  for (const char* want : {"a", "b", "c", "d", "e", "f", "g", "h", "i"}) EXPECT_EQ(reader.Next(), want);
   EXPECT_EQ(reader.Next(), std::nullopt);
   EXPECT_EQ(reader.Next(), std::nullopt);
 }

@@ -58,8 +58,7 @@ TEST(Trap, AStepIsToldWhenItRunsAgain) {
     trap.Step([&](bool innerRetry) { runs.push_back(innerRetry ? "inner again" : "inner first"); });
     Trap::Raise(Err::FileNotFound);
   }));
-  EXPECT_EQ(runs, (std::vector<std::string>{"first", "inner first", "again", "inner first", "again",
-                                            "inner first"}));
+  EXPECT_EQ(runs, (std::vector<std::string>{"first", "inner first", "again", "inner first", "again", "inner first"}));
   // The next step starts afresh.
   bool seen = true;
   EXPECT_TRUE(trap.Step([&](bool retry) { seen = retry; }));
@@ -69,7 +68,10 @@ TEST(Trap, AStepIsToldWhenItRunsAgain) {
 TEST(Trap, ArmingReplacesTheHandlerEvenWhileHandling) {
   Trap trap;
   std::string who;
-  trap.Install(Handler::ErrorTrap, [&](int) { who += "E"; return Resume::Next; });
+  trap.Install(Handler::ErrorTrap, [&](int) {
+    who += "E";
+    return Resume::Next;
+  });
   trap.Install(Handler::KillTrap, [&](int) {
     who += "K";
     trap.Arm(Handler::ErrorTrap);

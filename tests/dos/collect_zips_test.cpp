@@ -42,9 +42,7 @@ struct CollectZipsTest : ::testing::Test {
     fs::create_directories(zips);
     in = std::make_unique<ChangeDir>(zips);
   }
-  void TearDown() override {
-    in.reset();
-  }
+  void TearDown() override { in.reset(); }
   void Make(const std::string& name) { tmp.Write("ZIPS/" + name, "PK\x05\x06" + std::string(18, '\0')); }
   // Collects from `dir`; false when the program ended instead.
   bool Collect(std::string& dir) {

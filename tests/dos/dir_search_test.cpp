@@ -72,9 +72,8 @@ TEST_F(Search, DotsInASubdirectoryButNotAtARoot) {
   tmp_.Write("WORK/A.ZIP");
   tmp_.Write("WORK/README");
   fs::create_directory(tmp_.path() / "WORK/SUB");
-  EXPECT_EQ(Walk("C:\\WORK\\*.*"),
-            (std::vector<std::string>{".           ", "..          ", "A.ZIP       ", "B.ZIP       ",
-                                      "README      ", "SUB         "}));
+  EXPECT_EQ(Walk("C:\\WORK\\*.*"), (std::vector<std::string>{".           ", "..          ", "A.ZIP       ",
+                                                             "B.ZIP       ", "README      ", "SUB         "}));
   EXPECT_EQ(Walk("C:\\WORK\\*.ZIP"), (std::vector<std::string>{"A.ZIP       ", "B.ZIP       "}));
   EXPECT_EQ(Walk("C:\\WORK\\*"),
             (std::vector<std::string>{".           ", "..          ", "README      ", "SUB         "}));
@@ -123,8 +122,8 @@ TEST_F(Search, InterleavedSearchesGoOnIndependently) {
       fs::remove_all(tmp_.path() / "T/A");
     }
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{".           ", "..          ", "A           ", "B.TXT       ",
-                                            "C.TXT       "}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{".           ", "..          ", "A           ", "B.TXT       ", "C.TXT       "}));
   EXPECT_EQ(host::LiveSearches(), live);  // ended searches keep nothing
 }
 
@@ -185,10 +184,9 @@ TEST_F(Search, TheArchiveSearchListsZipHostNamesOnly) {
     std::string host;
     bool archive;
   } cases[] = {
-      {"PLAIN.ZIP", true},     {"lower.zip", true},    {"Mixed.Zip", true},   {"Long Name.zip", true},
-      {"two.dots.zip", true},  {"real.zip~", false},   {"x.zip_", false},     {"foo.zipx", false},
-      {"ZZ.ZIPPED", false},    {"empty.zip_", false},  {"a.zip.bak", false},  {"zip", false},
-      {"NOTZIP.ARJ", false},
+      {"PLAIN.ZIP", true},  {"lower.zip", true}, {"Mixed.Zip", true},   {"Long Name.zip", true}, {"two.dots.zip", true},
+      {"real.zip~", false}, {"x.zip_", false},   {"foo.zipx", false},   {"ZZ.ZIPPED", false},    {"empty.zip_", false},
+      {"a.zip.bak", false}, {"zip", false},      {"NOTZIP.ARJ", false},
   };
   std::vector<std::string> want;
   for (const Case& c : cases) {
@@ -225,36 +223,36 @@ TEST_F(Search, OddSearchTexts) {
     std::string pattern;
     std::vector<std::string> found;  // empty: done 1
   } cases[] = {
-      {"C:", {}},                                // a drive alone: no name to match
-      {"C:\\", {}},                              // the root alone
+      {"C:", {}},    // a drive alone: no name to match
+      {"C:\\", {}},  // the root alone
       {"\\", {}},
-      {"C:\\WORK\\", {}},                        // a trailing backslash
+      {"C:\\WORK\\", {}},  // a trailing backslash
       {"C:\\WORK\\SUB\\", {}},
-      {"C:\\WORK\\\\*.*", {}},                   // an empty component
+      {"C:\\WORK\\\\*.*", {}},  // an empty component
       {"C:\\\\WORK\\*.*", {}},
-      {"C:\\..\\*.*", {}},                       // ".." at a root
+      {"C:\\..\\*.*", {}},  // ".." at a root
       {"..\\*.*", {}},
       {"C:\\WORK\\..\\..\\*.*", {}},
       {"C:\\WORK\\..\\*.*", {"WORK        "}},
       {"C:\\WORK\\..", {"..          "}},
       {"C:\\WORK\\.", {".           "}},
-      {".", {}},                                 // no "." at a root
-      {climbing, all},                           // a very long path
-      {longName, {}},                            // a very long name
+      {".", {}},        // no "." at a root
+      {climbing, all},  // a very long path
+      {longName, {}},   // a very long name
       {"C:\\" + longName + "\\*.*", {}},
       {"C:\\WORK\\" + longName.substr(0, 300) + ".ZIP", {}},
-      {"C:\\WORK\\caf\xC3\xA9.ZIP", {cafe}},       // bytes from 80h up: the host name
+      {"C:\\WORK\\caf\xC3\xA9.ZIP", {cafe}},  // bytes from 80h up: the host name
       {"C:\\WORK\\*.\xC3\xA9", {}},
       {"C:\\WORK\\\x82*.*", {}},
-      {"\x82:\\*.*", {}},                          // no such drive
+      {"\x82:\\*.*", {}},  // no such drive
       {"Q:\\*.*", {}},
       {std::string("C:\\WORK\\A.ZIP\0XYZ", 17), {"A.ZIP       "}},  // the text ends at character 0
-      {"C:\\WORK\\A.ZIP\\*.*", {}},              // a file as a directory
+      {"C:\\WORK\\A.ZIP\\*.*", {}},                                 // a file as a directory
       {"C:\\WORK\\*.ZIP\\", {}},
-      {"C:\\W*\\*.ZIP", {}},                       // no wildcards in directories
-      {"C:WORK\\*.*", all},                      // relative on a named drive
+      {"C:\\W*\\*.ZIP", {}},  // no wildcards in directories
+      {"C:WORK\\*.*", all},   // relative on a named drive
       {"C:/WORK/*.*", all},
-      {"C:\\WORK\\ ", {}},                        // a name of blanks alone
+      {"C:\\WORK\\ ", {}},  // a name of blanks alone
       {"C:\\WORK\\*.*   ", all},
       {"C:\\WORK\\????????.???", all},
       {"C:\\WORK\\?", {".           "}},
@@ -274,7 +272,7 @@ TEST_F(Search, OddSearchTexts) {
 TEST(ParseDta, WordsTakenUnsignedAndNamesPadded) {
   DtaText dta(43, '\0');
   dta[21] = char(0x21);
-  std::uint16_t time = (16 << 11) | (7 << 5) | 3;        // 16:07:06, bit 15 set
+  std::uint16_t time = (16 << 11) | (7 << 5) | 3;             // 16:07:06, bit 15 set
   std::uint16_t date = ((2044 - 1980) << 9) | (2 << 5) | 29;  // 29 Feb 2044, bit 15 set
   dta[22] = char(time & 0xFF), dta[23] = char(time >> 8);
   dta[24] = char(date & 0xFF), dta[25] = char(date >> 8);

@@ -1,6 +1,7 @@
 #include "dos/files.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <sched.h>
 
 #include "control/trap.h"
 #include "tests/support/child_process.h"
@@ -39,7 +39,9 @@ std::string CodeInChild(const std::function<void()>& action, testing::ChildSetup
 
 class Files : public testing::DriveC {
  protected:
-  void ReadOnly(const std::string& rel) { fs::permissions(tmp_.path() / rel, fs::perms::owner_read | fs::perms::others_read); }
+  void ReadOnly(const std::string& rel) {
+    fs::permissions(tmp_.path() / rel, fs::perms::owner_read | fs::perms::others_read);
+  }
   FileTable files;
 };
 
@@ -152,7 +154,9 @@ TEST_F(Files, ALockedFile70) {
 TEST_F(Files, TooManyOpenFiles67) {
   tmp_.Write("A.TXT", "a");
   std::string code = InChild([&] {
-    struct rlimit lim {16, 16};
+    struct rlimit lim {
+      16, 16
+    };
     setrlimit(RLIMIT_NOFILE, &lim);
     for (int n = 1;; ++n) {
       int c = CodeOf([&] { files.Open(n, "A.TXT", FileMode::Input); });
@@ -199,7 +203,7 @@ TEST_F(Files, DeletingOneFile) {
   EXPECT_FALSE(fs::exists(tmp_.path() / "A.TXT"));
   EXPECT_EQ(CodeOf([&] { files.Delete("A.TXT"); }), 53);
   EXPECT_EQ(CodeOf([&] { files.Delete("NOPE\\A.TXT"); }), 53);
-  EXPECT_EQ(CodeOf([&] { files.Delete("*.TXT"); }), 53);  // no wildcards here
+  EXPECT_EQ(CodeOf([&] { files.Delete("*.TXT"); }), 53);   // no wildcards here
   EXPECT_EQ(CodeOf([&] { files.Delete("RO.TXT"); }), 75);  // even for root
   EXPECT_EQ(CodeOf([&] { files.Delete("DIR"); }), 75);
   EXPECT_EQ(CodeOf([&] { files.Delete("LINK"); }), 0);  // the link, not what it points to
@@ -216,7 +220,7 @@ TEST_F(Files, DeletingByPattern) {
   EXPECT_EQ(CodeOf([&] { files.DeletePattern("T\\*.TXT"); }), 75);
   EXPECT_FALSE(fs::exists(tmp_.path() / "T/A.TXT"));
   EXPECT_TRUE(fs::exists(tmp_.path() / "T/B.TXT"));
-  EXPECT_TRUE(fs::exists(tmp_.path() / "T/C.TXT"));  // after the read-only file: stays
+  EXPECT_TRUE(fs::exists(tmp_.path() / "T/C.TXT"));    // after the read-only file: stays
   EXPECT_TRUE(fs::exists(tmp_.path() / "T/SUB.TXT"));  // directories never match mask 0
   EXPECT_EQ(CodeOf([&] { files.DeletePattern("T\\*.ZIP"); }), 53);
   EXPECT_EQ(CodeOf([&] { files.DeletePattern("NOPE\\*.*"); }), 53);
@@ -264,18 +268,18 @@ TEST_F(Files, OddNamesGiveDosCodes) {
       {"C:\\WORK\\", 52, 52, 53, 76},  // a trailing backslash: no name
       {"C:\\WORK\\SUB\\", 52, 52, 53, 76},
       {"C:\\WORK\\\\A.ZIP", 76, 76, 53, 76},  // an empty component
-      {"C:\\..", 76, 76, 53, 76},                 // ".." at a root
+      {"C:\\..", 76, 76, 53, 76},             // ".." at a root
       {"..\\WORK\\A.ZIP", 76, 76, 53, 76},
-      {"C:\\WORK\\..", 75, 75, 53, 75},         // the root again
-      {"C:\\WORK\\SUB", 75, 75, 75, 75},        // a directory; this one is not empty
-      {"C:\\WORK\\A.ZIP\\", 76, 76, 53, 76},    // a file as a directory
+      {"C:\\WORK\\..", 75, 75, 53, 75},       // the root again
+      {"C:\\WORK\\SUB", 75, 75, 75, 75},      // a directory; this one is not empty
+      {"C:\\WORK\\A.ZIP\\", 76, 76, 53, 76},  // a file as a directory
       {"C:\\WORK\\A.ZIP\\X", 76, 76, 53, 76},
-      {"C:\\" + longName, 53, 0, 0, 76},         // cut to AAAAAAAA when created, and so deleted
+      {"C:\\" + longName, 53, 0, 0, 76},  // cut to AAAAAAAA when created, and so deleted
       {"C:\\" + longName + "\\X", 76, 76, 53, 76},
       {"C:\\WORK\\\xC3\xA9.TXT", 53, 52, 53, 76},  // bytes from 80h up: refused for a new name
       {"C:\\WORK\\NEW\x82.TXT", 53, 52, 53, 76},
-      {"\x82:\\A.ZIP", 76, 76, 53, 76},           // no such drive
-      {"C:\\WORK\\*.ZIP", 53, 52, 53, 76},      // no wildcards in a name
+      {"\x82:\\A.ZIP", 76, 76, 53, 76},     // no such drive
+      {"C:\\WORK\\*.ZIP", 53, 52, 53, 76},  // no wildcards in a name
       {"C:\\WORK\\A B", 53, 52, 53, 76},
       {"C:\\WORK\\.X", 53, 52, 53, 76},
   };
@@ -322,9 +326,14 @@ TEST_F(Files, RenameNamesThatDoNotResolve) {
     const char* to;
     int code;
   } cases[] = {
-      {"", "B.TXT", 52},          {"A.TXT", "", 52},          {"A.TXT", "A+B.TXT", 52},
-      {"NONE.TXT", "B.TXT", 53},  {"NOPE\\A.TXT", "B.TXT", 76}, {"A.TXT", "NOPE\\B.TXT", 76},
-      {"A.TXT\\X", "B.TXT", 76},  {"C:\\", "B.TXT", 75},
+      {"", "B.TXT", 52},
+      {"A.TXT", "", 52},
+      {"A.TXT", "A+B.TXT", 52},
+      {"NONE.TXT", "B.TXT", 53},
+      {"NOPE\\A.TXT", "B.TXT", 76},
+      {"A.TXT", "NOPE\\B.TXT", 76},
+      {"A.TXT\\X", "B.TXT", 76},
+      {"C:\\", "B.TXT", 75},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CodeOf([&] { files.Rename(c.from, c.to); }), c.code) << c.from << " -> " << c.to;

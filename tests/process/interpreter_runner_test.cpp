@@ -1,9 +1,8 @@
 #include "process/interpreter_runner.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
@@ -113,8 +112,7 @@ TEST_F(InterpreterRunnerTest, AnInterpreterThatCannotBeStartedRaisesFive) {
     std::string tail;
   };
   const fs::path notExecutable = dir.Write("plain", "echo hi\n");
-  for (const Case& c : {Case{(dir.path() / "missing").string(), "/C DIR"},
-                        Case{(dir.path() / "missing").string(), ""},
+  for (const Case& c : {Case{(dir.path() / "missing").string(), "/C DIR"}, Case{(dir.path() / "missing").string(), ""},
                         Case{notExecutable.string(), "/C DIR"}, Case{"", "/C DIR"}}) {
     SCOPED_TRACE(c.comspec + " [" + c.tail + "]");
     errors.clear();
@@ -129,7 +127,8 @@ TEST_F(InterpreterRunnerTest, AnInterpreterThatCannotBeStartedRaisesFive) {
 
 TEST_F(InterpreterRunnerTest, TheChildStartsWithDefaultSignalsWhileVorIgnoresInterrupts) {
   // VOR's own dispositions and mask must not reach the child.
-  struct sigaction ignore {}, oldTerm {};
+  struct sigaction ignore {
+  }, oldTerm{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGTERM, &ignore, &oldTerm);
   sigset_t usr1, oldMask;

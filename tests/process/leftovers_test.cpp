@@ -1,12 +1,13 @@
 // The scan pass tells the exit clean-up which tree it extracts into, and
 // only its own end takes that back: a pass cut short leaves it told.
 
+#include "process/leftovers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "process/leftovers.h"
 #include "process/passes.h"
 #include "tests/process/tree_fixture.h"
 

@@ -1,9 +1,8 @@
 // Both passes with the real interpreter and tools on archives made by
 // Info-ZIP's zip, the screen on the scripted console.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,7 +50,9 @@ struct PassesToolsTest : TreeTest {
 
   // Zips `names` (below stage/`from`) into WORK/`zip`.
   void Zip(const std::string& from, const std::string& zip, const std::string& names) {
-    ASSERT_EQ(Sh("cd '" + Host("stage/" + from).string() + "' && zip -qr '" + Host("WORK/" + zip).string() + "' " + names), 0);
+    ASSERT_EQ(
+        Sh("cd '" + Host("stage/" + from).string() + "' && zip -qr '" + Host("WORK/" + zip).string() + "' " + names),
+        0);
   }
   std::string Listing(const std::string& zip) {
     std::string out = Host("list.txt").string();

@@ -1,6 +1,5 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "control/err_msg.h"
 #include "process/passes.h"
@@ -103,8 +102,8 @@ TEST_F(ScanTreeTest, AReadOnlyFileStaysWithItsDirectoriesAndIsWalkedAgainNextTim
   ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
 
   ScanTree(vor, "C:\\WORK\\VRO-DIR");
-  EXPECT_EQ(runner.tails, (std::vector<std::string>{"/C SCAN C:\\WORK\\VRO-DIR\\A /NOPAUSE",
-                                                    "/C SCAN C:\\WORK\\VRO-DIR /NOPAUSE"}));
+  EXPECT_EQ(runner.tails,
+            (std::vector<std::string>{"/C SCAN C:\\WORK\\VRO-DIR\\A /NOPAUSE", "/C SCAN C:\\WORK\\VRO-DIR /NOPAUSE"}));
   // The deletion stops at the read-only file; A and the top stay.
   EXPECT_EQ(errors, (std::vector<int>{75, 75, 75}));
   EXPECT_FALSE(Exists("WORK/VRO-DIR/A/A.TXT"));
@@ -118,8 +117,8 @@ TEST_F(ScanTreeTest, AReadOnlyFileStaysWithItsDirectoriesAndIsWalkedAgainNextTim
   errors.clear();
   drive.Write("WORK/VRO-DIR/NEXT.TXT", "n");
   ScanTree(vor, "C:\\WORK\\VRO-DIR");
-  EXPECT_EQ(runner.tails, (std::vector<std::string>{"/C SCAN C:\\WORK\\VRO-DIR\\A /NOPAUSE",
-                                                    "/C SCAN C:\\WORK\\VRO-DIR /NOPAUSE"}));
+  EXPECT_EQ(runner.tails,
+            (std::vector<std::string>{"/C SCAN C:\\WORK\\VRO-DIR\\A /NOPAUSE", "/C SCAN C:\\WORK\\VRO-DIR /NOPAUSE"}));
   EXPECT_EQ(errors, (std::vector<int>{75, 75, 75}));
   EXPECT_FALSE(Exists("WORK/VRO-DIR/NEXT.TXT"));
   EXPECT_TRUE(Exists("WORK/VRO-DIR/A/LOCKED.TXT"));

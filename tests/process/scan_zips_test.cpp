@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -102,8 +101,8 @@ TEST_F(ScanZipsTest, AtARootTempPathHasOneBackslash) {
   console.Type("k");
   ScanZips(vor, "C:\\", Zips({"A.ZIP"}), 1);
   EXPECT_EQ(vor.state.TempPath, "C:\\VRO-DIR");
-  EXPECT_EQ(runner.tails, (std::vector<std::string>{"/C PKUNZIP -dq A.ZIP C:\\VRO-DIR > NUL",
-                                                    "/C SCAN C:\\VRO-DIR /NOPAUSE"}));
+  EXPECT_EQ(runner.tails,
+            (std::vector<std::string>{"/C PKUNZIP -dq A.ZIP C:\\VRO-DIR > NUL", "/C SCAN C:\\VRO-DIR /NOPAUSE"}));
   EXPECT_FALSE(Exists("VRO-DIR"));
 }
 
@@ -264,8 +263,7 @@ TEST_F(ReportTest, AReportThatCannotBeWrittenCostsOneBoxAnArchiveAndThePassGoesO
     std::function<void(ReportTest&)> make;
     int error;
   } cases[] = {
-      {"read-only", [](ReportTest& t) { chmod(t.drive.Write("WORK/VIRUS.RPT", "old\r\n").c_str(), 0444); },
-       75},
+      {"read-only", [](ReportTest& t) { chmod(t.drive.Write("WORK/VIRUS.RPT", "old\r\n").c_str(), 0444); }, 75},
       {"a directory", [](ReportTest& t) { std::filesystem::create_directories(t.Host("WORK/VIRUS.RPT")); }, 76},
   };
   for (const Case& c : cases) {
@@ -326,8 +324,7 @@ TEST_F(ScanZipsTest, TempPathMustBeAPlainDirectoryOrNothing) {
          fs::create_directory_symlink(t.Host("ELSEWHERE"), t.Host("WORK/VRO-DIR"));
        },
        true},
-      {"a dangling link", [](ScanZipsTest& t) { fs::create_symlink(t.Host("NOWHERE"), t.Host("WORK/VRO-DIR")); },
-       true},
+      {"a dangling link", [](ScanZipsTest& t) { fs::create_symlink(t.Host("NOWHERE"), t.Host("WORK/VRO-DIR")); }, true},
       {"a file", [](ScanZipsTest& t) { t.drive.Write("WORK/VRO-DIR", "file"); }, true},
   };
   for (const Case& c : cases) {

@@ -150,8 +150,8 @@ TEST_F(StampZipsTest, AnInterpreterThatCannotStartShowsFailedInEveryField) {
 }
 
 TEST_F(StampZipsTest, ANameDosWouldNotTakeNeverReachesTheCommandLine) {
-  const char* bad[] = {"", "A B.TXT", "C.TXT > X", "A<B", "A|B", "\"A\"", "A+B",
-                       "A=B", "A;B", "A,B", "A[1]", "A*.TXT", "A?.TXT", "A\tB"};
+  const char* bad[] = {"",    "A B.TXT", "C.TXT > X", "A<B",  "A|B",    "\"A\"",  "A+B",
+                       "A=B", "A;B",     "A,B",       "A[1]", "A*.TXT", "A?.TXT", "A\tB"};
   for (const char* name : bad) {
     SCOPED_TRACE(name);
     // As the comment file: the stamp runs, the comment command does not.
@@ -202,12 +202,9 @@ TEST_F(StampZipsTest, EachFieldShowsCompletedOnlyForExitStatusZero) {
     const char* comment;
     bool failed;
   } cases[] = {
-      {"Yes", {0, 0}, "Completed", "Completed", false},
-      {"Yes", {2, 0}, "Failed   ", "Completed", true},
-      {"Yes", {0, 1}, "Completed", "Failed   ", true},
-      {"Yes", {127, 127}, "Failed   ", "Failed   ", true},
-      {"No", {0, 0}, "Completed", "None     ", false},
-      {"No", {0, 2}, "Completed", "Failed   ", true},
+      {"Yes", {0, 0}, "Completed", "Completed", false}, {"Yes", {2, 0}, "Failed   ", "Completed", true},
+      {"Yes", {0, 1}, "Completed", "Failed   ", true},  {"Yes", {127, 127}, "Failed   ", "Failed   ", true},
+      {"No", {0, 0}, "Completed", "None     ", false},  {"No", {0, 2}, "Completed", "Failed   ", true},
       {"No", {137, 0}, "Failed   ", "None     ", true},  // killed by a signal
   };
   for (const Case& c : cases) {

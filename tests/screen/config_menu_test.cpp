@@ -6,7 +6,6 @@
 #include <map>
 
 #include "control/settings_file.h"
-
 #include "tests/support/expected_screen.h"
 #include "tests/support/vor_rig.h"
 
@@ -14,8 +13,8 @@ namespace vor {
 namespace {
 
 using testing::Cp437;
-using testing::RowText;
 using testing::Handlers;
+using testing::RowText;
 using testing::VorRig;
 
 const std::string kQ1 = "[1] Add ZIP comments to processed files...............(Y/n)? ";
@@ -87,8 +86,7 @@ TEST(ConfigMenu, TheQuestionScreenInItsFourLayouts) {
     rows[l.r3] = FrameRow(4, kQ3 + "Yes");
     rows[l.r4] = FrameRow(4, kQ4 + "No");
     rows[l.rAlt] = FrameRow(8, kNullName + "alt.pro");
-    for (int r = 8; r <= 22; ++r)
-      EXPECT_EQ(Inside(m, r), rows.count(r) ? rows[r] : Blank()) << "row " << r;
+    for (int r = 8; r <= 22; ++r) EXPECT_EQ(Inside(m, r), rows.count(r) ? rows[r] : Blank()) << "row " << r;
 
     // Tag, question and answer each in their colours.
     EXPECT_EQ(m.At(l.r4, 4).fg, 14);
@@ -115,13 +113,15 @@ struct SummaryCase {
 TEST(ConfigMenu, SummaryRowsWithTheScanOffAndOn) {
   const std::string tail = "YN-";  // correct, do not save, a key
   const std::vector<SummaryCase> cases = {
-      {"U = 0", "NNYY",
+      {"U = 0",
+       "NNYY",
        {"No", "", "No", "", "", "", "Yes", "Yes", ""},
        {{10, FrameRow(4, "[1] Add comment text file to .ZIPs......... No")},
         {11, FrameRow(4, "[2] Use McAfee's SCAN during processing.... No")},
         {12, FrameRow(4, "[3] Allow sound during file processing..... Yes")},
         {13, FrameRow(4, "[4] Using default null file addition....... VOR.PRO")}}},
-      {"U = 1", "Y  readme.txt  \rYNYNNNalt.pro\r",
+      {"U = 1",
+       "Y  readme.txt  \rYNYNNNalt.pro\r",
        {"Yes", "README.TXT", "Yes", "Yes", "Yes", "Yes", "No", "No", "ALT.PRO"},
        {{10, FrameRow(4, "[1] Using this file for ZIP comments....... README.TXT")},
         {11, FrameRow(4, "[2] Use McAfee's SCAN during processing.... Yes")},
@@ -142,8 +142,7 @@ TEST(ConfigMenu, SummaryRowsWithTheScanOffAndOn) {
     c.rows[19] = FrameRow(4, "Are all parameters correct... (Y/n)? Yes");
     c.rows[20] = FrameRow(4, "Save settings to disk........ (Y/n)? No");
     c.rows[22] = FrameRow(28, kPrompt);
-    for (int r = 8; r <= 22; ++r)
-      EXPECT_EQ(Inside(m, r), c.rows.count(r) ? c.rows[r] : Blank()) << "row " << r;
+    for (int r = 8; r <= 22; ++r) EXPECT_EQ(Inside(m, r), c.rows.count(r) ? c.rows[r] : Blank()) << "row " << r;
     EXPECT_EQ(m.At(8, 3).fg, 14);
     EXPECT_EQ(m.At(11, 4).fg, 15);
     EXPECT_EQ(m.At(11, 48).fg, 12);
@@ -172,8 +171,7 @@ TEST(ConfigMenu, AnEmptyFileNameCancelsEitherQuestion) {
   EXPECT_EQ(rig.settings().UseDefaultNull, "Yes");
   EXPECT_EQ(rig.settings().AltNullFile, "");
   EXPECT_EQ(Inside(rig.model(), 10), FrameRow(4, "[1] Add comment text file to .ZIPs......... No"));
-  EXPECT_EQ(Inside(rig.model(), 13),
-            FrameRow(4, "[4] Using default null file addition....... VOR.PRO"));
+  EXPECT_EQ(Inside(rig.model(), 13), FrameRow(4, "[4] Using default null file addition....... VOR.PRO"));
 }
 
 TEST(ConfigMenu, EnterAnswersYesToEveryQuestionAndSaves) {

@@ -53,18 +53,30 @@ TEST_F(MainScreenTest, EveryFlagIsAnExactComparisonWithYes) {
     std::string addComment, commentFile, sound, scan, skipMem, scanAll, skipReport;
     const char* rows[6];  // values of rows 9 to 14
   } cases[] = {
-      {"empty and lower-case scan options", "Yes", "C.TXT", "yes", "Yes", "", "yes", "yes",
+      {"empty and lower-case scan options",
+       "Yes",
+       "C.TXT",
+       "yes",
+       "Yes",
+       "",
+       "yes",
+       "yes",
        {"C.TXT", "No", "Yes", "Yes", "No", "Yes"}},
-      {"inverted options on", "yes", "C.TXT", "Yes", "Yes", "Yes", "Yes", "Yes",
+      {"inverted options on",
+       "yes",
+       "C.TXT",
+       "Yes",
+       "Yes",
+       "Yes",
+       "Yes",
+       "Yes",
        {"No", "Yes", "Yes", "No", "Yes", "No"}},
-      {"scan in lower case", "Yes", "", "", "yes", "No", "Yes", "No",
-       {"", "No", "No", "N/A", "N/A", "N/A"}},
-      {"empty scan flag after the menu", "No", "", "No", "", "", "", "",
-       {"No", "No", "No", "N/A", "N/A", "N/A"}},
+      {"scan in lower case", "Yes", "", "", "yes", "No", "Yes", "No", {"", "No", "No", "N/A", "N/A", "N/A"}},
+      {"empty scan flag after the menu", "No", "", "No", "", "", "", "", {"No", "No", "No", "N/A", "N/A", "N/A"}},
   };
   for (const Case& c : cases) {
-    t.vor.state.settings = Settings{c.addComment, c.commentFile, c.scan, c.skipMem,
-                                    c.scanAll,    c.skipReport,  c.sound, "Yes", ""};
+    t.vor.state.settings =
+        Settings{c.addComment, c.commentFile, c.scan, c.skipMem, c.scanAll, c.skipReport, c.sound, "Yes", ""};
     Draw("C:\\");
     for (int i = 0; i < 6; ++i) {
       const std::string want = std::string(c.rows[i]) + std::string(20 - strlen(c.rows[i]), ' ');

@@ -58,7 +58,10 @@ TEST_F(ScreenTest, RowsOneToTwentyFourScrollAndRowTwentyFiveNeverDoes) {
 }
 
 TEST_F(ScreenTest, PrintNumberPutsSignAndTrailingBlank) {
-  struct Case { long n; const char* text; } cases[] = {{0, " 0 "}, {7, " 7 "}, {-12, "-12 "}, {1000, " 1000 "}};
+  struct Case {
+    long n;
+    const char* text;
+  } cases[] = {{0, " 0 "}, {7, " 7 "}, {-12, "-12 "}, {1000, " 1000 "}};
   for (const auto& c : cases) {
     screen.Locate(1, 1);
     screen.Print("          ");
@@ -119,13 +122,13 @@ TEST_F(ScreenTest, DrawTitleLeavesTheCursorVisibleOnRowSix) {
 }
 
 TEST_F(ScreenTest, AskYesNoTakesYNAndEnterOnly) {
-  struct Case { std::vector<std::string> keys; const char* answer; size_t left; } cases[] = {
-      {{"y"}, "Yes", 0},
-      {{"Y"}, "Yes", 0},
-      {{"\r"}, "Yes", 0},
-      {{"n"}, "No", 0},
-      {{"N"}, "No", 0},
-      {{" ", "7", "\x1b", Extended(59), "q", "n", "y"}, "No", 1},
+  struct Case {
+    std::vector<std::string> keys;
+    const char* answer;
+    size_t left;
+  } cases[] = {
+      {{"y"}, "Yes", 0}, {{"Y"}, "Yes", 0}, {{"\r"}, "Yes", 0},
+      {{"n"}, "No", 0},  {{"N"}, "No", 0},  {{" ", "7", "\x1b", Extended(59), "q", "n", "y"}, "No", 1},
   };
   for (const auto& c : cases) {
     TestConsole keys;
@@ -139,13 +142,12 @@ TEST_F(ScreenTest, AskYesNoTakesYNAndEnterOnly) {
 }
 
 TEST_F(ScreenTest, AskFileNameTrimsBlanksAndUpperCasesAToZOnly) {
-  struct Case { std::string typed; std::string result; } cases[] = {
-      {"  readme.txt  \r", "README.TXT"},
-      {"    \r", ""},
-      {"\r", ""},
-      {"\tab\r", "\tAB"},
-      {"\x84x.txt\r", "\x84X.TXT"},
-      {"abc\b\bz\r", "AZ"},
+  struct Case {
+    std::string typed;
+    std::string result;
+  } cases[] = {
+      {"  readme.txt  \r", "README.TXT"}, {"    \r", ""},       {"\r", ""}, {"\tab\r", "\tAB"},
+      {"\x84x.txt\r", "\x84X.TXT"},       {"abc\b\bz\r", "AZ"},
   };
   for (const auto& c : cases) {
     TestConsole keys;
@@ -224,7 +226,10 @@ TEST_F(ScreenTest, TeletypeSkipsWholeEscapeSequences) {
   } cases[] = {
       {{"\x1B[1;31mRED\x1B[0m ok"}, "RED ok"},
       {{"\x1B[2J\x1B[H\x1B[?25lA\x1B[K"}, "A"},
-      {{"a\x1B" "7b\x1B" "8c\x1B=d"}, "abcd"},
+      {{"a\x1B"
+        "7b\x1B"
+        "8c\x1B=d"},
+       "abcd"},
       {{"\x1B(Bx\x1B)0y"}, "xy"},  // a character set chosen, three bytes
       {{"one\x1B[3", "1mtwo\x1B", "[0m three\x1B", "Mfour"}, "onetwo threefour"},
       {{"\x1B\x1B[mz"}, "z"},

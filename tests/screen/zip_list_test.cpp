@@ -26,9 +26,7 @@ std::vector<std::string> Names(int count) {
 
 struct ZipListTest : ::testing::Test {
   testing::VorRig t;
-  void Show(const std::string& search, int count) {
-    Show(search, Names(count), static_cast<std::uint16_t>(count));
-  }
+  void Show(const std::string& search, int count) { Show(search, Names(count), static_cast<std::uint16_t>(count)); }
   void Show(const std::string& search, const std::vector<std::string>& list, std::uint16_t count) {
     t.console.Type("x");
     ShowZipList(t.screen, search, list, count);
@@ -90,8 +88,7 @@ TEST_F(ZipListTest, HeadingNamesTheDirectoryOfTheSearch) {
   for (const Case& c : cases) {
     Show(c.search, 1);
     const std::string dir = c.shown;
-    const std::string want =
-        "  Current Directory:  " + Cp437("░▒▓█") + " " + dir + " " + Cp437("█▓▒░");
+    const std::string want = "  Current Directory:  " + Cp437("░▒▓█") + " " + dir + " " + Cp437("█▓▒░");
     EXPECT_EQ(Row(2), want) << c.search;
     EXPECT_EQ(Row(1), "");
     EXPECT_EQ(Row(3), "");
@@ -149,8 +146,7 @@ TEST_F(ZipListTest, PastEightyArchivesTheListScrollsTheTopAway) {
     EXPECT_EQ(Row(c.promptRow), prompt) << c.count;
     EXPECT_EQ(Row(c.promptRow - 2), Cp437("┌") + std::string(77, '\xC4') + Cp437("┐"));
     // The last name ends the last row of names.
-    EXPECT_EQ(RowText(t.model(), c.promptRow - 3, 2 + 14 * ((c.count - 1) % 5), 12), Name(c.count))
-        << c.count;
+    EXPECT_EQ(RowText(t.model(), c.promptRow - 3, 2 + 14 * ((c.count - 1) % 5), 12), Name(c.count)) << c.count;
     EXPECT_EQ(Row(25), "");
   }
 }

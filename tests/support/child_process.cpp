@@ -29,8 +29,8 @@ std::string Prepare(const ChildSetup& setup) {
     const rlimit lim{static_cast<rlim_t>(setup.fileSizeLimit), static_cast<rlim_t>(setup.fileSizeLimit)};
     if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return std::string("setrlimit: ") + std::strerror(errno);
   }
-  if (setup.asNobody && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                         setresuid(65534, 65534, 65534) != 0))
+  if (setup.asNobody &&
+      (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
     return std::string("cannot become user 65534: ") + std::strerror(errno);
   return "";
 }

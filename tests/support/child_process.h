@@ -10,8 +10,8 @@
 namespace vor::testing {
 
 struct ChildSetup {
-  bool asNobody = false;     // uid and gid 65534, no groups: permission bits hold for root too
-  long fileSizeLimit = -1;   // RLIMIT_FSIZE: writing past it fails as a full disk does
+  bool asNobody = false;    // uid and gid 65534, no groups: permission bits hold for root too
+  long fileSizeLimit = -1;  // RLIMIT_FSIZE: writing past it fails as a full disk does
 };
 
 class Child {

@@ -1,9 +1,8 @@
 #pragma once
 // A temporary directory as drive C:, the current directory at its root.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "host/dos/dos_drives.h"
 #include "tests/support/scoped_drive.h"

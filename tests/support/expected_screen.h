@@ -43,10 +43,9 @@ inline char ColourLetter(const Cell& c) {
 
 // The glyphs of the screens: Unicode forms and code page 437.
 inline const std::pair<const char*, char> kGlyphs[] = {
-      {"█", '\xDB'}, {"▀", '\xDF'}, {"▄", '\xDC'}, {"■", '\xFE'}, {"∙", '\xF9'}, {"║", '\xBA'},
-      {"═", '\xCD'}, {"╦", '\xCB'}, {"╩", '\xCA'}, {"─", '\xC4'}, {"╢", '\xB6'}, {"╟", '\xC7'},
-      {"»", '\xAF'}, {"«", '\xAE'}, {"░", '\xB0'}, {"▒", '\xB1'}, {"▓", '\xB2'}, {"└", '\xC0'},
-      {"┘", '\xD9'}, {"┌", '\xDA'}, {"┐", '\xBF'},
+    {"█", '\xDB'}, {"▀", '\xDF'}, {"▄", '\xDC'}, {"■", '\xFE'}, {"∙", '\xF9'}, {"║", '\xBA'}, {"═", '\xCD'},
+    {"╦", '\xCB'}, {"╩", '\xCA'}, {"─", '\xC4'}, {"╢", '\xB6'}, {"╟", '\xC7'}, {"»", '\xAF'}, {"«", '\xAE'},
+    {"░", '\xB0'}, {"▒", '\xB1'}, {"▓", '\xB2'}, {"└", '\xC0'}, {"┘", '\xD9'}, {"┌", '\xDA'}, {"┐", '\xBF'},
 };
 
 inline std::string Cp437(std::string_view utf8) {
@@ -138,8 +137,7 @@ inline std::string DiffScreen(const ScreenModel& m, const ExpectedScreen& e) {
       if (want.first != cell.fg || want.second != cell.bg) colourDiffers = true;
     }
     if (text != e.text[r - 1])
-      out << "row " << r << " text\n  want |" << Utf8(e.text[r - 1]) << "|\n  have |" << Utf8(text)
-          << "|\n";
+      out << "row " << r << " text\n  want |" << Utf8(e.text[r - 1]) << "|\n  have |" << Utf8(text) << "|\n";
     if (colourDiffers)
       out << "row " << r << " colours\n  want |" << e.colours[r - 1] << "|\n  have |" << colours << "|\n";
   }

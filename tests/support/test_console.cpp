@@ -46,8 +46,7 @@ void TestConsole::WaitForInput(std::uint64_t untilTick) {
   Release();
   std::uint64_t next = untilTick;
   if (!scheduled_.empty()) next = std::min(next, scheduled_.front().first);
-  if (next == kNoDeadline)
-    throw std::runtime_error("test console: waiting for a key, and none is left to type");
+  if (next == kNoDeadline) throw std::runtime_error("test console: waiting for a key, and none is left to type");
   now_ = std::max(now_, next);
   Release();
 }

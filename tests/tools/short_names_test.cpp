@@ -9,11 +9,9 @@ namespace {
 
 TEST(DosComponent, CutsAndCleansAsDosUnzippersDid) {
   const std::pair<const char*, const char*> cases[] = {
-      {"readme.txt", "README.TXT"},       {"nullfile.proto", "NULLFILE.PRO"},
-      {"Long File Name.doc", "LONG_FIL.DOC"}, {"setup.v2.exe", "SETUP_V2.EXE"},
-      {".profile", "_PROFILE"},           {"a+b=c;d.t[x]", "A_B_C_D.T_X"},
-      {"trailing.", "TRAILING"},          {"caf\xC3\xA9.txt", "CAF__.TXT"},
-      {"Makefile", "MAKEFILE"},
+      {"readme.txt", "README.TXT"},     {"nullfile.proto", "NULLFILE.PRO"}, {"Long File Name.doc", "LONG_FIL.DOC"},
+      {"setup.v2.exe", "SETUP_V2.EXE"}, {".profile", "_PROFILE"},           {"a+b=c;d.t[x]", "A_B_C_D.T_X"},
+      {"trailing.", "TRAILING"},        {"caf\xC3\xA9.txt", "CAF__.TXT"},   {"Makefile", "MAKEFILE"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(DosComponent(in), out) << in;
 }

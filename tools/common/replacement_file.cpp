@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,8 +83,10 @@ std::optional<ReplacementFile> ReplacementFile::Create(const fs::path& target, s
       r.fd_ = open(r.named_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
       if (r.fd_ < 0 && errno != EEXIST) break;
     }
-    if (r.fd_ >= 0) WatchPending(r.named_);
-    else r.named_.clear();
+    if (r.fd_ >= 0)
+      WatchPending(r.named_);
+    else
+      r.named_.clear();
   }
   if (r.fd_ < 0) {
     error = "cannot write in " + dir.string() + ": " + strerror(errno);

@@ -32,8 +32,10 @@ std::string ShownName(std::string_view name) {
   for (size_t i = 0; i < name.size();) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
     if (c < 0x80) {
-      if (c < 0x20 || c == 0x7F) Escape(shown, c);
-      else shown += static_cast<char>(c);
+      if (c < 0x20 || c == 0x7F)
+        Escape(shown, c);
+      else
+        shown += static_cast<char>(c);
       ++i;
       continue;
     }
@@ -49,8 +51,10 @@ std::string ShownName(std::string_view name) {
       Escape(shown, static_cast<unsigned char>(name[i + 1]));
       i += 2;
     } else {
-      if (c < 0xA0) Escape(shown, c);
-      else shown += static_cast<char>(c);
+      if (c < 0xA0)
+        Escape(shown, c);
+      else
+        shown += static_cast<char>(c);
       ++i;
     }
   }

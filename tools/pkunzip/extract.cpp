@@ -37,8 +37,10 @@ std::vector<Plan> PlanEntries(const std::vector<ZipEntry>& entries, const Extrac
     if (!p.refused) p.refused = SplitEntryName(e.name, parts);
     if (p.refused) continue;
     if (!options.keep_directories) {
-      if (e.directory) parts.clear();
-      else parts.erase(parts.begin(), parts.end() - 1);
+      if (e.directory)
+        parts.clear();
+      else
+        parts.erase(parts.begin(), parts.end() - 1);
     }
     if (!parts.empty()) p.path = names.Map(parts, e.directory);
   }
@@ -76,9 +78,18 @@ std::optional<std::uint64_t> ParseByteCount(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::uint64_t unit = 1;
   switch (text.back()) {
-    case 'K': case 'k': unit = 1ull << 10; break;
-    case 'M': case 'm': unit = 1ull << 20; break;
-    case 'G': case 'g': unit = 1ull << 30; break;
+    case 'K':
+    case 'k':
+      unit = 1ull << 10;
+      break;
+    case 'M':
+    case 'm':
+      unit = 1ull << 20;
+      break;
+    case 'G':
+    case 'g':
+      unit = 1ull << 30;
+      break;
   }
   if (unit != 1) text.remove_suffix(1);
   if (text.empty()) return std::nullopt;
@@ -131,16 +142,19 @@ int Extract(const fs::path& archive_path, const fs::path& free_space_at, const T
       why = tree->MakeDirectory(p.path);
     } else if (!why) {
       why = tree->StartFile(p.path);
-      if (!why) why = reader->Read(i, [&](std::string_view block) -> std::optional<std::string> {
-        if (block.size() > options.output_limit - written) {
-          over_limit = true;
-          return "";
-        }
-        written += block.size();
-        return tree->Write(block);
-      });
-      if (why) tree->DropFile();
-      else why = tree->FinishFile(e.read_only, e.mtime);
+      if (!why)
+        why = reader->Read(i, [&](std::string_view block) -> std::optional<std::string> {
+          if (block.size() > options.output_limit - written) {
+            over_limit = true;
+            return "";
+          }
+          written += block.size();
+          return tree->Write(block);
+        });
+      if (why)
+        tree->DropFile();
+      else
+        why = tree->FinishFile(e.read_only, e.mtime);
     }
     if (over_limit) {
       std::string names = ShownName(e.name);

@@ -45,8 +45,9 @@ bool IsOptions(const std::string& arg) {
 // Opens a directory that must be a directory of its own, not a link.
 int OpenDirectory(const fs::path& path, std::string& error) {
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) error = errno == ELOOP || errno == ENOTDIR ? "it is not a directory of its own (a link or a file)"
-                                                         : std::string("cannot open it: ") + std::strerror(errno);
+  if (fd < 0)
+    error = errno == ELOOP || errno == ENOTDIR ? "it is not a directory of its own (a link or a file)"
+                                               : std::string("cannot open it: ") + std::strerror(errno);
   return fd;
 }
 
@@ -91,9 +92,14 @@ int main(int argc, char** argv) {
     if (i == 1 && IsOptions(arg)) {
       for (char c : arg.substr(1)) {
         switch (std::tolower(static_cast<unsigned char>(c))) {
-          case 'd': options.keep_directories = true; break;
-          case 'q': options.quiet = true; break;
-          case 'o': break;  // existing files are always overwritten
+          case 'd':
+            options.keep_directories = true;
+            break;
+          case 'q':
+            options.quiet = true;
+            break;
+          case 'o':
+            break;  // existing files are always overwritten
         }
       }
     } else {

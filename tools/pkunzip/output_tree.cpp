@@ -60,7 +60,7 @@ void OutputTree::Forget() {
 }
 
 void OutputTree::InstallSignalHandlers() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = RemovePartialAndDie;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
@@ -97,7 +97,7 @@ int OutputTree::Directory(const std::string& dir, bool& owned, std::string& why)
     if (fd_owned) close(fd);
     if (next < 0) {
       why = saved == ELOOP || saved == ENOTDIR ? where() + " is not a directory of its own"
-                                                : "cannot open " + where() + ": " + std::strerror(saved);
+                                               : "cannot open " + where() + ": " + std::strerror(saved);
       return -1;
     }
     if (struct stat st; made && fstat(next, &st) == 0) made_.insert(st.st_ino);

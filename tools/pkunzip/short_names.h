@@ -29,7 +29,7 @@ class ShortNames {
 
  private:
   struct Directory {
-    std::unordered_set<std::string> taken;      // 8.3 names given in it
+    std::unordered_set<std::string> taken;  // 8.3 names given in it
     // a cut basis, the width of its number and the extension -> the next
     // number to try
     std::unordered_map<std::string, std::uint64_t> next;

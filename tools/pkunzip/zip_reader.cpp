@@ -98,8 +98,8 @@ struct ZipReader::Source {
         return static_cast<zip_int64_t>(s.position);
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_FREE, -1);
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+                                              ZIP_SOURCE_FREE, -1);
       default:
         zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
@@ -176,8 +176,10 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& path, st
     e.directory = (!e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\')) ||
                   ((type == S_IFDIR || (attributes & 0x10)) && e.size == 0);
     e.read_only = (attributes & 0x01) || (mode != 0 && !(mode & 0200));
-    if (type == S_IFLNK) e.refused = "it is a link";
-    else if (type != 0 && type != S_IFREG && type != S_IFDIR) e.refused = "it is a device or special file";
+    if (type == S_IFLNK)
+      e.refused = "it is a link";
+    else if (type != 0 && type != S_IFREG && type != S_IFDIR)
+      e.refused = "it is a device or special file";
     // Only where this record is surely libzip's own (a Unicode path field
     // hides the raw name, and such entries go unchecked).
     const char* raw = records_agree ? zip_get_name(reader->zip_, i, ZIP_FL_ENC_RAW) : nullptr;

@@ -17,12 +17,12 @@
 namespace vor::tools {
 
 struct ZipEntry {
-  std::string name;                        // UTF-8
-  std::optional<std::string> local_name;   // the local header's, where it names another file
-  std::optional<std::string> refused;      // why it cannot be extracted at all
+  std::string name;                       // UTF-8
+  std::optional<std::string> local_name;  // the local header's, where it names another file
+  std::optional<std::string> refused;     // why it cannot be extracted at all
   bool directory = false;
   bool read_only = false;
-  std::uint64_t size = 0;                  // declared
+  std::uint64_t size = 0;  // declared
   std::time_t mtime = 0;
 };
 

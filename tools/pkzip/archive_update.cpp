@@ -1,6 +1,7 @@
 #include "tools/pkzip/archive_update.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <strings.h>
 
 #include "tools/pkzip/end_record.h"
 #include "tools/pkzip/file_io.h"
@@ -144,7 +144,7 @@ bool ArchiveUpdate::CopyKeptEntries(uint64_t& end, std::string& error) {
   std::map<uint64_t, bool> starts;  // offset: kept
   for (size_t i = 0; i < cd_.records.size(); ++i) starts[cd_.records[i].local_offset] |= !dropped_[i];
   std::map<uint64_t, uint64_t> moved;  // old offset: new
-  uint64_t from = 0;  // start of the run of kept bytes being gathered
+  uint64_t from = 0;                   // start of the run of kept bytes being gathered
   end = 0;
   auto copy_to = [&](uint64_t until) { return until == from || CopyRange(in_, from, out, end, until - from); };
   for (auto it = starts.begin(); it != starts.end(); ++it) {
@@ -164,8 +164,10 @@ bool ArchiveUpdate::CopyKeptEntries(uint64_t& end, std::string& error) {
     if (dropped_[i]) continue;
     uint64_t now = moved[r.local_offset];
     char* p = cd_.bytes.data() + r.at;
-    if (r.zip64_offset_at != kNoZip64Field) SetLe(p + r.zip64_offset_at, now, 8);
-    else SetLe(p + 42, now, 4);
+    if (r.zip64_offset_at != kNoZip64Field)
+      SetLe(p + r.zip64_offset_at, now, 8);
+    else
+      SetLe(p + 42, now, 4);
   }
   return true;
 }
@@ -188,8 +190,8 @@ bool ArchiveUpdate::WriteEntry(const Added& file, uint64_t& end, std::string& er
     crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
     packed = 0;
     z_stream z{};
-    if (method == Z_DEFLATED && deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                                             Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (method == Z_DEFLATED &&
+        deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
       error = "cannot start compressing";
       return false;
     }
@@ -346,7 +348,11 @@ bool ArchiveUpdate::Finish(std::string& error) {
     if (!PwriteAll(out, tail.data(), tail.size(), end)) return WriteFailed(error);
   }
   if (in_ >= 0 && geteuid() == 0) (void)!fchown(out, in_stat_.st_uid, in_stat_.st_gid);
-  mode_t mode = in_ >= 0 ? (in_stat_.st_mode & 07777) : (0666 & ~[] { mode_t m = umask(0); umask(m); return m; }());
+  mode_t mode = in_ >= 0 ? (in_stat_.st_mode & 07777) : (0666 & ~[] {
+    mode_t m = umask(0);
+    umask(m);
+    return m;
+  }());
   return out_->Commit(mode, error);
 }
 

@@ -25,7 +25,7 @@ struct CentralDirectory {
   uint64_t offset = 0;  // of the directory in the file
   std::string bytes;    // the directory as stored
   std::vector<CentralRecord> records;
-  std::string comment;  // the archive comment as stored
+  std::string comment;      // the archive comment as stored
   uint64_t end_record = 0;  // where the end record lies in the file
 
   std::string_view Name(const CentralRecord& r) const { return std::string_view(bytes).substr(r.at + 46, r.name_size); }

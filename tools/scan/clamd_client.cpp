@@ -69,7 +69,8 @@ Verdict ClamdClient::Scan(int fd, const std::string&) {
   std::string answer = vor::host::ReadAnswer(s);
   close(s);
   if (answer.empty())
-    return {Verdict::Lost, "the ClamAV daemon at " + address_ + (sent ? " closed the connection" : " stopped answering")};
+    return {Verdict::Lost,
+            "the ClamAV daemon at " + address_ + (sent ? " closed the connection" : " stopped answering")};
   size_t colon = answer.find(": ");
   std::string body = colon == std::string::npos ? answer : answer.substr(colon + 2);
   if (body == "OK") return {Verdict::Clean, ""};

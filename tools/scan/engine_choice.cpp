@@ -66,7 +66,8 @@ std::unique_ptr<Scanner> RunDaemon(const std::string& dir, const Notice& notice,
       }
       return nullptr;
     }
-    long waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    long waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     if (waited >= wait.give_up_after_ms) {
       error = "the run's ClamAV daemon is still loading its signatures after " + std::to_string(waited / 1000) + " s";
       return nullptr;

@@ -15,8 +15,8 @@ namespace vor::tools {
 using Notice = std::function<void(const std::string&)>;
 
 struct EngineWait {
-  int notice_after_ms = 1000;            // then one line that the signatures are loading
-  int give_up_after_ms = 15 * 60 * 1000; // a daemon that loads for ever
+  int notice_after_ms = 1000;             // then one line that the signatures are loading
+  int give_up_after_ms = 15 * 60 * 1000;  // a daemon that loads for ever
 };
 
 // The engine, or nothing with `error` saying why no scan can be made.

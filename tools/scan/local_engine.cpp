@@ -81,7 +81,8 @@ std::unique_ptr<LocalEngine> LocalEngine::Load(const std::string& database, std:
     return nullptr;
   }
   if (clamav->engine_compile(e->engine_) != CL_SUCCESS) {
-    error = "the signatures in " + database + " cannot be used (set VOR_SCAN_DB to another signature file or directory)";
+    error =
+        "the signatures in " + database + " cannot be used (set VOR_SCAN_DB to another signature file or directory)";
     return nullptr;
   }
   return e;

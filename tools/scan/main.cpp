@@ -73,10 +73,13 @@ Verdict ScanFile(vor::tools::Scanner& scanner, const vor::tools::ScanTarget& fil
   if (fd < 0) return {Verdict::Error, strerror(errno)};
   struct stat st {};
   Verdict v;
-  if (fstat(fd, &st) != 0) v = {Verdict::Error, strerror(errno)};
+  if (fstat(fd, &st) != 0)
+    v = {Verdict::Error, strerror(errno)};
   else if (static_cast<std::uint64_t>(st.st_size) > scanner.max_file_size())
-    v = {Verdict::Error, "larger than the scanning engine's limit of " + std::to_string(scanner.max_file_size()) + " bytes"};
-  else v = scanner.Scan(fd, file.host.string());
+    v = {Verdict::Error,
+         "larger than the scanning engine's limit of " + std::to_string(scanner.max_file_size()) + " bytes"};
+  else
+    v = scanner.Scan(fd, file.host.string());
   close(fd);
   if (v.kind == Verdict::Infected && v.text.rfind(vor::host::kLimitsExceeded, 0) == 0)
     v = {Verdict::Error, "it passed a scanning limit (" + v.text + ")"};

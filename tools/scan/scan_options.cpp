@@ -11,8 +11,10 @@ std::optional<ScanOptions> ParseScanArgs(const std::vector<std::string>& args, s
     const std::string& a = args[i];
     if (a.empty()) continue;
     if (is(a, "/NOPAUSE")) continue;  // SCAN never waits for a key anyway
-    if (is(a, "/A")) o.all_files = true;
-    else if (is(a, "/NOMEM")) o.no_memory_check = true;
+    if (is(a, "/A"))
+      o.all_files = true;
+    else if (is(a, "/NOMEM"))
+      o.no_memory_check = true;
     else if (is(a, "/REPORT")) {
       if (i + 1 >= args.size()) {
         error = "/REPORT needs a file name";

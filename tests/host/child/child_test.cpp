@@ -1,7 +1,6 @@
 // Children on VOR's own terminal and on a pseudo-terminal of their own.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -66,8 +65,7 @@ TEST(Children, GiveTheirExitStatusOrWhyTheyDidNotStart) {
   const fs::path missing = dir.path() / "missing";
   EXPECT_EQ(RunChild(missing, {missing.string()}).failure, SpawnFailure::CannotStart);
   RecordingSink sink;
-  EXPECT_EQ(RunOnPseudoTerminal(missing, {missing.string()}, 25, 80, sink).failure,
-            SpawnFailure::CannotStart);
+  EXPECT_EQ(RunOnPseudoTerminal(missing, {missing.string()}, 25, 80, sink).failure, SpawnFailure::CannotStart);
 }
 
 // SIGTERM while a child runs: the wait stops the child and unwinds. Each

@@ -27,7 +27,10 @@ TEST(ParseCommandLine, SplitsAtRunsOfBlanksAndTakesRedirectionsWithOrWithoutABla
       // Nothing of the host shell is special.
       {"echo a;touch X", {"echo", "a;touch", "X"}, {}, {}, false},
       {"echo $(touch X) `touch Y` a|b c&d \"e f\"",
-       {"echo", "$(touch", "X)", "`touch", "Y`", "a|b", "c&d", "\"e", "f\""}, {}, {}, false},
+       {"echo", "$(touch", "X)", "`touch", "Y`", "a|b", "c&d", "\"e", "f\""},
+       {},
+       {},
+       false},
       {"", {}, {}, {}, false},
       {"> ONLY", {}, {}, "ONLY", false},
   };
@@ -43,16 +46,15 @@ TEST(ParseCommandLine, SplitsAtRunsOfBlanksAndTakesRedirectionsWithOrWithoutABla
 }
 
 TEST(ParseCommandLine, ARedirectionWithoutANameIsAnError) {
-  for (const char* text : {"sort <", "sort < ", "sort >", "sort >>  ", "sort < > OUT", "sort <>OUT",
-                           "sort >> < IN"}) {
+  for (const char* text : {"sort <", "sort < ", "sort >", "sort >>  ", "sort < > OUT", "sort <>OUT", "sort >> < IN"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(ParseCommandLine(text));
   }
 }
 
 TEST(IsNullDevice, IsNulInAnyCaseWithAnyExtensionInAnyDirectory) {
-  for (const char* name : {"NUL", "nul", "Nul", "NUL.TXT", "nul.", "nUl.x", "C:\\TMP\\NUL", "NUL:",
-                           "..\\nul.dat", "NUL  "})
+  for (const char* name :
+       {"NUL", "nul", "Nul", "NUL.TXT", "nul.", "nUl.x", "C:\\TMP\\NUL", "NUL:", "..\\nul.dat", "NUL  "})
     EXPECT_TRUE(IsNullDevice(name)) << name;
   for (const char* name : {"NULL", "NU", "ANUL", "NUL1.TXT", "NUL\\X", "", ".NUL"})
     EXPECT_FALSE(IsNullDevice(name)) << name;

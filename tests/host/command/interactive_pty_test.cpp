@@ -1,12 +1,11 @@
 // The interactive COMMAND on a terminal of its own, as a user meets it.
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
@@ -40,7 +39,9 @@ class PtyCommand {
     }
     close(master_);
   }
-  void Type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
   // Reads until `text` has appeared since the last call; false when it
   // has not by the deadline.
   bool Await(const std::string& text, std::chrono::milliseconds within = std::chrono::seconds(10)) {

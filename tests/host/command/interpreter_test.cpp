@@ -1,9 +1,8 @@
 // COMMAND run as a process, as VOR runs it.
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -28,7 +27,7 @@ struct Outcome {
 // Runs `program` with `args` in `cwd`, standard input from `input`, with
 // VOR_DRIVE_C and PATH as given.
 Outcome RunProgram(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
-            const std::string& input = "", const std::map<std::string, std::string>& env = {}) {
+                   const std::string& input = "", const std::map<std::string, std::string>& env = {}) {
   TempDir io;
   io.Write("in", input);
   const fs::path out = io.path() / "out", err = io.path() / "err";
@@ -65,8 +64,7 @@ struct InterpreterTest : ::testing::Test {
     dir.Script("path/PKZIP", "echo path PKZIP\n");
     dir.Script("path/pkzip", "echo path pkzip\n");
     dir.Script("path/status", "echo status $1; exit $1\n");
-    env = {{"VOR_DRIVE_C", dir.path().string()},
-           {"PATH", (dir.path() / "path").string() + ":/usr/bin:/bin"}};
+    env = {{"VOR_DRIVE_C", dir.path().string()}, {"PATH", (dir.path() / "path").string() + ":/usr/bin:/bin"}};
     fs::create_directories(dir.path() / "work");
   }
   Outcome C(const std::string& tail, const std::string& input = "") {
@@ -108,7 +106,9 @@ TEST_F(InterpreterTest, PassesTheExitStatusThroughAndReportsAMissingProgram) {
 }
 
 TEST_F(InterpreterTest, ItsOwnFailuresExit127SoThatNoneReadsAsAToolsStatus) {
-  dir.Write("path/garbage", "\x7f""ELF garbage");
+  dir.Write("path/garbage",
+            "\x7f"
+            "ELF garbage");
   fs::permissions(dir.path() / "path" / "garbage", fs::perms::owner_all);
   struct Case {
     const char* tail;
@@ -213,14 +213,21 @@ TEST_F(InterpreterTest, TheInteractivePromptKeepsItsOwnDirectoryUntilExit) {
   const std::string sub = "C:\\WORK\\" + host::ShortName("Sub Dir");
   // Input is not echoed through a pipe: each prompt is followed at once
   // by what the line printed, then a blank line and the next prompt.
-  EXPECT_EQ(o.out, "C:\\WORK>C:\\WORK\n"
-                   "\nC:\\WORK>Invalid directory\n"
-                   "\nC:\\WORK>"
-                   "\n" + sub + ">" + (dir.path() / "work" / "Sub Dir").string() + "\n"
-                   "\n" + sub + ">"
-                   "\n" + sub + ">"
-                   "\nC:\\>"
-                   "\nC:\\WORK>C:\\WORK>");
+  EXPECT_EQ(o.out,
+            "C:\\WORK>C:\\WORK\n"
+            "\nC:\\WORK>Invalid directory\n"
+            "\nC:\\WORK>"
+            "\n" +
+                sub + ">" + (dir.path() / "work" / "Sub Dir").string() +
+                "\n"
+                "\n" +
+                sub +
+                ">"
+                "\n" +
+                sub +
+                ">"
+                "\nC:\\>"
+                "\nC:\\WORK>C:\\WORK>");
   // The host shell ran in the interpreter's directory.
   EXPECT_EQ(dir.Read("work/Sub Dir/answer"), "42\n");
   EXPECT_FALSE(fs::exists(dir.path() / "work" / "AFTER"));

@@ -1,9 +1,10 @@
+#include "host/dos/dos_names.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "host/dos/dos_listing.h"
-#include "host/dos/dos_names.h"
 #include "tests/support/drive_fixture.h"
 
 namespace vor::host {
@@ -16,15 +17,30 @@ TEST(ShortName, HostNamesAndTheirDosNames) {
     const char* host;
     const char* dos;  // "" = an alias is expected
   } cases[] = {
-      {"README.TXT", "README.TXT"}, {"readme.txt", "README.TXT"}, {"Vor.Cfg", "VOR.CFG"},
-      {"ABCDEFGH.ZIP", "ABCDEFGH.ZIP"}, {"A", "A"},           {"~$X_1!.{}", "~$X_1!.{}"},
-      {"ABCDEFGHI.ZIP", ""},            {"A.ZIPX", ""},        {"Long Name.zip", ""},
-      {"a b", ""},                      {"a.b.c", ""},         {".profile", ""},
-      {"x.", ""},                       {"trailing ", ""},     {"caf\xC3\xA9.txt", ""},
-      {"a+b.zip", ""},                  {"[x]", ""},
+      {"README.TXT", "README.TXT"},
+      {"readme.txt", "README.TXT"},
+      {"Vor.Cfg", "VOR.CFG"},
+      {"ABCDEFGH.ZIP", "ABCDEFGH.ZIP"},
+      {"A", "A"},
+      {"~$X_1!.{}", "~$X_1!.{}"},
+      {"ABCDEFGHI.ZIP", ""},
+      {"A.ZIPX", ""},
+      {"Long Name.zip", ""},
+      {"a b", ""},
+      {"a.b.c", ""},
+      {".profile", ""},
+      {"x.", ""},
+      {"trailing ", ""},
+      {"caf\xC3\xA9.txt", ""},
+      {"a+b.zip", ""},
+      {"[x]", ""},
       // Host names no DOS name could be: still a valid 8.3 alias each.
-      {"...", ""},                      {"a\\b", ""},        {"a\nb", ""},
-      {"\xFF", ""},                     {"\x82.\x82", ""},    {"~", "~"},
+      {"...", ""},
+      {"a\\b", ""},
+      {"a\nb", ""},
+      {"\xFF", ""},
+      {"\x82.\x82", ""},
+      {"~", "~"},
   };
   for (const Case& c : cases) {
     std::string got = ShortName(c.host);
@@ -62,10 +78,9 @@ TEST(CutTo83, CutsAsDosDoes) {
 }
 
 TEST(IsDosFileName, RefusesWhatDosForbids) {
-  for (const char* ok : {"VOR.PRO", "a", "NULLFILE.PROTO", "X~1.$$$", "VRO-DIR"})
-    EXPECT_TRUE(IsDosFileName(ok)) << ok;
-  for (const char* bad : {"", "A B", "A<B", "A>B", "A|B", "A\"B", "A+B", "A=B", "A;B", "A,B", "A[B", "A]B",
-                          "A*", "A?", "A\tB", "A\x01", "A.B.C", ".X", "A\\B", "A:B", "caf\xC3\xA9"})
+  for (const char* ok : {"VOR.PRO", "a", "NULLFILE.PROTO", "X~1.$$$", "VRO-DIR"}) EXPECT_TRUE(IsDosFileName(ok)) << ok;
+  for (const char* bad : {"",    "A B", "A<B", "A>B",  "A|B",   "A\"B",  "A+B", "A=B",  "A;B", "A,B",        "A[B",
+                          "A]B", "A*",  "A?",  "A\tB", "A\x01", "A.B.C", ".X",  "A\\B", "A:B", "caf\xC3\xA9"})
     EXPECT_FALSE(IsDosFileName(bad)) << bad;
   EXPECT_TRUE(IsDosPath("C:\\WORK\\COMMENT.TXT"));
   EXPECT_TRUE(IsDosPath("..\\COMMENT.TXT"));
@@ -82,14 +97,29 @@ TEST(WildcardMatch, DosRulesWithoutRegardToCase) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.ZIP", "A.ZIP", true},        {"*.zip", "ABCDEFGH.ZIP", true}, {"*.ZIP", "A.ZIA", false},
-      {"*.ZIP", "ZIP", false},         {"*.*", "README", true},         {"*.*", "A.B", true},
-      {"*", "README", true},           {"*", "README.TXT", false},      {"*.", "README", true},
-      {"?.TXT", "A.TXT", true},        {"?.TXT", "AB.TXT", false},      {"A?.TXT", "A.TXT", true},
-      {"R*E.TXT", "README.TXT", true}, {"R*E.TXT", "RX.TXT", true},     {"*.T?T", "A.TXT", true},
-      {"*.T?", "A.T", true},           {"vro-dir", "VRO-DIR", true},    {"VRO-DIR", "VRO-DIR.X", false},
-      {"*.*", ".", true},              {"*.*", "..", true},             {"NULLFILE.PROTO", "NULLFILE.PRO", true},
-      {"*.ZIP   ", "A.ZIP", true},     {"", "A", false},
+      {"*.ZIP", "A.ZIP", true},
+      {"*.zip", "ABCDEFGH.ZIP", true},
+      {"*.ZIP", "A.ZIA", false},
+      {"*.ZIP", "ZIP", false},
+      {"*.*", "README", true},
+      {"*.*", "A.B", true},
+      {"*", "README", true},
+      {"*", "README.TXT", false},
+      {"*.", "README", true},
+      {"?.TXT", "A.TXT", true},
+      {"?.TXT", "AB.TXT", false},
+      {"A?.TXT", "A.TXT", true},
+      {"R*E.TXT", "README.TXT", true},
+      {"R*E.TXT", "RX.TXT", true},
+      {"*.T?T", "A.TXT", true},
+      {"*.T?", "A.T", true},
+      {"vro-dir", "VRO-DIR", true},
+      {"VRO-DIR", "VRO-DIR.X", false},
+      {"*.*", ".", true},
+      {"*.*", "..", true},
+      {"NULLFILE.PROTO", "NULLFILE.PRO", true},
+      {"*.ZIP   ", "A.ZIP", true},
+      {"", "A", false},
   };
   for (const Case& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
 }

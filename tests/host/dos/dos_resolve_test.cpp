@@ -1,3 +1,5 @@
+#include "host/dos/dos_resolve.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,7 +8,6 @@
 #include "host/dos/dos_drives.h"
 #include "host/dos/dos_listing.h"
 #include "host/dos/dos_names.h"
-#include "host/dos/dos_resolve.h"
 #include "tests/support/drive_fixture.h"
 
 namespace vor::host {
@@ -59,9 +60,12 @@ TEST_F(Resolver, FileNotFoundPathNotFoundBadName) {
     const char* dos;
     PathStatus status;
   } cases[] = {
-      {"C:\\WORK\\B.TXT", PathStatus::FileNotFound}, {"C:\\NOPE\\A.TXT", PathStatus::PathNotFound},
-      {"C:\\WORK\\A.TXT\\X", PathStatus::PathNotFound}, {"C:\\..\\WORK", PathStatus::PathNotFound},
-      {"Q:\\A.TXT", PathStatus::PathNotFound},        {"", PathStatus::BadName},
+      {"C:\\WORK\\B.TXT", PathStatus::FileNotFound},
+      {"C:\\NOPE\\A.TXT", PathStatus::PathNotFound},
+      {"C:\\WORK\\A.TXT\\X", PathStatus::PathNotFound},
+      {"C:\\..\\WORK", PathStatus::PathNotFound},
+      {"Q:\\A.TXT", PathStatus::PathNotFound},
+      {"", PathStatus::BadName},
       {"   ", PathStatus::BadName},
   };
   for (const Case& c : cases) EXPECT_EQ(Resolve(drives(), c.dos).status, c.status) << c.dos;

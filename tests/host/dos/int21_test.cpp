@@ -82,9 +82,8 @@ TEST_F(Int21Search, DirectoriesOnlyWhenTheMaskAsksForThem) {
     std::uint16_t mask;
     Names found;
   } cases[] = {
-      {0x00, files}, {0x01, files}, {0x02, files}, {0x04, files}, {0x08, files}, {0x0E, files},
-      {0x20, files}, {0x2F, files}, {0x10, all},   {0x11, all},   {0x16, all},   {0x3F, all},
-      {0xFF, all},   {0xFFEF, files},
+      {0x00, files}, {0x01, files}, {0x02, files}, {0x04, files}, {0x08, files}, {0x0E, files}, {0x20, files},
+      {0x2F, files}, {0x10, all},   {0x11, all},   {0x16, all},   {0x3F, all},   {0xFF, all},   {0xFFEF, files},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Find("C:\\WORK\\*.*", c.mask), c.found) << "mask " << std::hex << c.mask;

@@ -1,6 +1,8 @@
 // What every end clears away: the interrupted pass's extracted tree, the
 // run's helpers with their directories, and the null file.
 
+#include "host/exit/exit_cleanup.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,7 +16,6 @@
 #include <thread>
 
 #include "host/child/spawn.h"
-#include "host/exit/exit_cleanup.h"
 #include "host/exit/stop_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -69,12 +70,18 @@ TEST(ExitCleanup, RemovesWhatTheInterruptedPassExtractedAndNothingElse) {
          d.Write("VRO-DIR/NEWDIR/X/Y.TXT", "n");
          chmod(d.Write("VRO-DIR/NEWDIR2/RO.TXT", "n").c_str(), 0444);
        },
-       false, {"OLD.TXT", "OLDRO.TXT", "SUB", "SUB/OLD2.TXT", "NEWRO.TXT", "NEWDIR2", "NEWDIR2/RO.TXT"}},
-      {"a link put in its place during the pass is not followed", [](TempDir&) {},
-       [](TempDir& d) { fs::create_directory_symlink(d.path() / "OUTSIDE", d.path() / "VRO-DIR"); }, false,
+       false,
+       {"OLD.TXT", "OLDRO.TXT", "SUB", "SUB/OLD2.TXT", "NEWRO.TXT", "NEWDIR2", "NEWDIR2/RO.TXT"}},
+      {"a link put in its place during the pass is not followed",
+       [](TempDir&) {},
+       [](TempDir& d) { fs::create_directory_symlink(d.path() / "OUTSIDE", d.path() / "VRO-DIR"); },
+       false,
        {"KEEP.TXT"}},
-      {"a file when the pass began is not the run's", [](TempDir& d) { d.Write("VRO-DIR", "mine"); },
-       [](TempDir&) {}, false, {}},
+      {"a file when the pass began is not the run's",
+       [](TempDir& d) { d.Write("VRO-DIR", "mine"); },
+       [](TempDir&) {},
+       false,
+       {}},
   };
   for (const TreeCase& c : cases) {
     SCOPED_TRACE(c.what);

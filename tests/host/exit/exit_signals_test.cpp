@@ -2,6 +2,8 @@
 // the handler only when the unwind cannot be waited for. Each case runs in
 // a child of its own, since it changes the signal handlers and may die.
 
+#include "host/exit/exit_signals.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,7 +18,6 @@
 
 #include "host/child/spawn.h"
 #include "host/exit/exit_cleanup.h"
-#include "host/exit/exit_signals.h"
 #include "host/exit/interrupted.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"

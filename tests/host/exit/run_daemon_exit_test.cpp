@@ -36,11 +36,11 @@ bool Ended(pid_t pid) {
 }
 
 enum class Way {
-  ClearUp,         // any end that reaches the entry point: normal, fatal, an exception
-  SignalUnwound,   // SIGTERM, the unwind, the clean-up, death by the signal
-  SecondSignal,    // SIGTERM, then SIGHUP before any unwind: the handler ends it
-  GraceOver,       // SIGTERM and no unwind within the grace time
-  Uncatchable,     // an exception that reaches std::terminate
+  ClearUp,        // any end that reaches the entry point: normal, fatal, an exception
+  SignalUnwound,  // SIGTERM, the unwind, the clean-up, death by the signal
+  SecondSignal,   // SIGTERM, then SIGHUP before any unwind: the handler ends it
+  GraceOver,      // SIGTERM and no unwind within the grace time
+  Uncatchable,    // an exception that reaches std::terminate
 };
 
 struct Case {

@@ -163,7 +163,8 @@ TEST_F(RunDaemonTest, StopsFromASignalHandler) {
   std::string dir = d->directory();
   pid_t pid = d->pid();
   g_handle = &d->handle();
-  struct sigaction sa {}, old {};
+  struct sigaction sa {
+  }, old{};
   sa.sa_handler = StopOnSignal;
   sigaction(SIGUSR1, &sa, &old);
   raise(SIGUSR1);
@@ -190,9 +191,15 @@ TEST(ConfSizeTest, ReadsClamdSizes) {
     const char* text;
     bool ok;
     std::uint64_t bytes;
-  } cases[] = {{"25M", true, 25ull << 20}, {"100k", true, 100ull << 10}, {"2G", true, 2ull << 30},
-               {"4096", true, 4096},      {"0", true, 0},               {"M", false, 0},
-               {"25MB", false, 0},         {"2.5M", false, 0},           {"", false, 0}};
+  } cases[] = {{"25M", true, 25ull << 20},
+               {"100k", true, 100ull << 10},
+               {"2G", true, 2ull << 30},
+               {"4096", true, 4096},
+               {"0", true, 0},
+               {"M", false, 0},
+               {"25MB", false, 0},
+               {"2.5M", false, 0},
+               {"", false, 0}};
   for (const auto& c : cases) {
     std::uint64_t bytes = 99;
     EXPECT_EQ(ParseConfSize(c.text, bytes), c.ok) << c.text;
@@ -232,10 +239,14 @@ TEST_F(RunDaemonTest, TheSystemDaemonServesOnlyWithTheSystemSignaturesAndWhenItA
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.clamd_socket) setenv("VOR_CLAMD_SOCKET", c.clamd_socket, 1);
-    else unsetenv("VOR_CLAMD_SOCKET");
-    if (c.scan_db) setenv("VOR_SCAN_DB", c.scan_db, 1);
-    else unsetenv("VOR_SCAN_DB");
+    if (c.clamd_socket)
+      setenv("VOR_CLAMD_SOCKET", c.clamd_socket, 1);
+    else
+      unsetenv("VOR_CLAMD_SOCKET");
+    if (c.scan_db)
+      setenv("VOR_SCAN_DB", c.scan_db, 1);
+    else
+      unsetenv("VOR_SCAN_DB");
     OtherDaemon other = DaemonAheadOfTheRun(c.conf);
     EXPECT_EQ(other.address, c.address);
     EXPECT_EQ(other.named_by_user, c.named);

@@ -29,11 +29,9 @@ TEST(Cp437, LowerHalfShowsThePcGlyphs) {
   const struct {
     int byte;
     char32_t glyph;
-  } cases[] = {{0, U' '},    {1, U'☺'},    {7, U'•'},    {13, U'♪'},
-               {27, U'←'},   {31, U'▼'},   {32, U' '},   {65, U'A'},
-               {126, U'~'},  {127, U'⌂'}};
-  for (const auto& c : cases)
-    EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(c.byte)), c.glyph) << "byte " << c.byte;
+  } cases[] = {{0, U' '},  {1, U'☺'},  {7, U'•'},  {13, U'♪'},  {27, U'←'},
+               {31, U'▼'}, {32, U' '}, {65, U'A'}, {126, U'~'}, {127, U'⌂'}};
+  for (const auto& c : cases) EXPECT_EQ(Cp437Glyph(static_cast<std::uint8_t>(c.byte)), c.glyph) << "byte " << c.byte;
 }
 
 TEST(Cp437, EveryByteHasAPrintableAsciiStandIn) {
@@ -60,10 +58,9 @@ TEST(Cp437, LinesAndTheBlockHaveLineDrawingCharacters) {
     int byte;
     char acs;
   } cases[] = {
-      {0xC4, 'q'}, {0xCD, 'q'}, {0xB3, 'x'}, {0xBA, 'x'}, {0xDA, 'l'}, {0xC9, 'l'},
-      {0xD5, 'l'}, {0xBF, 'k'}, {0xBB, 'k'}, {0xC0, 'm'}, {0xC8, 'm'}, {0xD9, 'j'},
-      {0xBC, 'j'}, {0xC3, 't'}, {0xC7, 't'}, {0xCC, 't'}, {0xB4, 'u'}, {0xB6, 'u'},
-      {0xB9, 'u'}, {0xC2, 'w'}, {0xCB, 'w'}, {0xD1, 'w'}, {0xC1, 'v'}, {0xCA, 'v'},
+      {0xC4, 'q'}, {0xCD, 'q'}, {0xB3, 'x'}, {0xBA, 'x'}, {0xDA, 'l'}, {0xC9, 'l'}, {0xD5, 'l'}, {0xBF, 'k'},
+      {0xBB, 'k'}, {0xC0, 'm'}, {0xC8, 'm'}, {0xD9, 'j'}, {0xBC, 'j'}, {0xC3, 't'}, {0xC7, 't'}, {0xCC, 't'},
+      {0xB4, 'u'}, {0xB6, 'u'}, {0xB9, 'u'}, {0xC2, 'w'}, {0xCB, 'w'}, {0xD1, 'w'}, {0xC1, 'v'}, {0xCA, 'v'},
       {0xCF, 'v'}, {0xC5, 'n'}, {0xCE, 'n'}, {0xD8, 'n'}, {0xDB, '0'},
   };
   for (const auto& c : cases) EXPECT_EQ(Cp437Acs(static_cast<std::uint8_t>(c.byte)), c.acs) << c.byte;
@@ -77,8 +74,7 @@ TEST(Cp437, LinesAndTheBlockHaveLineDrawingCharacters) {
 }
 
 TEST(Cp437, TypedCharactersFindTheirByte) {
-  for (int b = 0x80; b < 0x100; ++b)
-    EXPECT_EQ(Cp437FromUnicode(Cp437Glyph(static_cast<std::uint8_t>(b))), b);
+  for (int b = 0x80; b < 0x100; ++b) EXPECT_EQ(Cp437FromUnicode(Cp437Glyph(static_cast<std::uint8_t>(b))), b);
   EXPECT_EQ(Cp437FromUnicode(U'a'), 'a');
   EXPECT_EQ(Cp437FromUnicode(U'\x1b'), 27);
   EXPECT_FALSE(Cp437FromUnicode(U'€').has_value());

@@ -1,7 +1,7 @@
 #include "host/terminal/key_decoder.h"
 
-#include <gtest/gtest.h>
 #include <curses.h>
+#include <gtest/gtest.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -84,13 +84,30 @@ struct CapKey {
 // The keys terminfo names, with the PC key each must give.
 std::vector<CapKey> PlainCapKeys() {
   std::vector<CapKey> rows = {
-      {"kcuu1", E(72)}, {"kcud1", E(80)}, {"kcub1", E(75)}, {"kcuf1", E(77)},
-      {"khome", E(71)}, {"kend", E(79)},  {"kpp", E(73)},   {"knp", E(81)},
-      {"kich1", E(82)}, {"kdch1", E(83)}, {"kcbt", E(15)},  {"kent", "\r"},
+      {"kcuu1", E(72)},
+      {"kcud1", E(80)},
+      {"kcub1", E(75)},
+      {"kcuf1", E(77)},
+      {"khome", E(71)},
+      {"kend", E(79)},
+      {"kpp", E(73)},
+      {"knp", E(81)},
+      {"kich1", E(82)},
+      {"kdch1", E(83)},
+      {"kcbt", E(15)},
+      {"kent", "\r"},
       // The keypad in application mode types what it shows.
-      {"ka1", "7"},     {"ka3", "9"},     {"kb2", "5"},     {"kc1", "1"},
-      {"kc3", "3"},     {"kpADD", "+"},   {"kpSUB", "-"},   {"kpMUL", "*"},
-      {"kpDIV", "/"},   {"kpDOT", "."},   {"kpZRO", "0"},
+      {"ka1", "7"},
+      {"ka3", "9"},
+      {"kb2", "5"},
+      {"kc1", "1"},
+      {"kc3", "3"},
+      {"kpADD", "+"},
+      {"kpSUB", "-"},
+      {"kpMUL", "*"},
+      {"kpDIV", "/"},
+      {"kpDOT", "."},
+      {"kpZRO", "0"},
   };
   const int fscan[] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134};
   for (int i = 0; i < 12; ++i) rows.push_back({"kf" + std::to_string(i + 1), E(fscan[i])});
@@ -100,10 +117,9 @@ std::vector<CapKey> PlainCapKeys() {
     const char* stem;
     int plain, alt, ctrl;
   } mods[] = {
-      {"kUP", 72, 152, 141},  {"kDN", 80, 160, 145},  {"kLFT", 75, 155, 115},
-      {"kRIT", 77, 157, 116}, {"kHOM", 71, 151, 119}, {"kEND", 79, 159, 117},
-      {"kPRV", 73, 153, 132}, {"kNXT", 81, 161, 118}, {"kIC", 82, 162, 146},
-      {"kDC", 83, 163, 147},
+      {"kUP", 72, 152, 141},  {"kDN", 80, 160, 145},  {"kLFT", 75, 155, 115}, {"kRIT", 77, 157, 116},
+      {"kHOM", 71, 151, 119}, {"kEND", 79, 159, 117}, {"kPRV", 73, 153, 132}, {"kNXT", 81, 161, 118},
+      {"kIC", 82, 162, 146},  {"kDC", 83, 163, 147},
   };
   for (const auto& m : mods) {
     const std::string s = m.stem;
@@ -136,7 +152,7 @@ std::vector<CapKey> XtermFunctionCapKeys() {
 
 struct Terminal {
   const char* term;
-  bool xtermFunctionKeys;  // kf13 and up as above; else keys the PC lacks
+  bool xtermFunctionKeys;                          // kf13 and up as above; else keys the PC lacks
   std::map<std::string, std::string> differently;  // cap: key, where this terminal differs
 };
 
@@ -184,59 +200,166 @@ struct Case {
 // every TERM): each must give its key, or nothing.
 const Case kSent[] = {
     // Modified keys.
-    {"\x1b[1;2P", {E(84)}},   {"\x1b[1;5P", {E(94)}},   {"\x1b[1;3P", {E(104)}},
-    {"\x1b[15;5~", {E(98)}},  {"\x1b[15;2~", {E(88)}},  {"\x1b[23;2~", {E(135)}},
-    {"\x1b[24;5~", {E(138)}}, {"\x1b[24;3~", {E(140)}}, {"\x1bO2P", {E(84)}},
-    {"\x1b[1;5D", {E(115)}},  {"\x1b[1;5C", {E(116)}},  {"\x1b[1;5A", {E(141)}},
-    {"\x1b[1;5B", {E(145)}},  {"\x1b[1;5H", {E(119)}},  {"\x1b[1;5F", {E(117)}},
-    {"\x1b[5;5~", {E(132)}},  {"\x1b[6;5~", {E(118)}},  {"\x1b[1;2A", {E(72)}},
-    {"\x1b[1;3A", {E(152)}},  {"\x1b[1;6D", {E(115)}},  {"\x1b[1;7D", {E(155)}},
+    {"\x1b[1;2P", {E(84)}},
+    {"\x1b[1;5P", {E(94)}},
+    {"\x1b[1;3P", {E(104)}},
+    {"\x1b[15;5~", {E(98)}},
+    {"\x1b[15;2~", {E(88)}},
+    {"\x1b[23;2~", {E(135)}},
+    {"\x1b[24;5~", {E(138)}},
+    {"\x1b[24;3~", {E(140)}},
+    {"\x1bO2P", {E(84)}},
+    {"\x1b[1;5D", {E(115)}},
+    {"\x1b[1;5C", {E(116)}},
+    {"\x1b[1;5A", {E(141)}},
+    {"\x1b[1;5B", {E(145)}},
+    {"\x1b[1;5H", {E(119)}},
+    {"\x1b[1;5F", {E(117)}},
+    {"\x1b[5;5~", {E(132)}},
+    {"\x1b[6;5~", {E(118)}},
+    {"\x1b[1;2A", {E(72)}},
+    {"\x1b[1;3A", {E(152)}},
+    {"\x1b[1;6D", {E(115)}},
+    {"\x1b[1;7D", {E(155)}},
     {"\x1b[1;9A", {E(152)}},  // Meta
     // Unmodified keys in their many spellings.
-    {"\x1b[1~", {E(71)}},  {"\x1b[7~", {E(71)}},  {"\x1b[H", {E(71)}},   {"\x1bOH", {E(71)}},
-    {"\x1b[4~", {E(79)}},  {"\x1b[8~", {E(79)}},  {"\x1b[F", {E(79)}},   {"\x1bOF", {E(79)}},
-    {"\x1b[2~", {E(82)}},  {"\x1b[3~", {E(83)}},  {"\x1b[5~", {E(73)}},  {"\x1b[6~", {E(81)}},
-    {"\x1b[A", {E(72)}},   {"\x1b[B", {E(80)}},   {"\x1b[C", {E(77)}},   {"\x1b[D", {E(75)}},
-    {"\x1bOA", {E(72)}},   {"\x1bOB", {E(80)}},   {"\x1bOC", {E(77)}},   {"\x1bOD", {E(75)}},
-    {"\x1b[[A", {E(59)}},  {"\x1b[[B", {E(60)}},  {"\x1b[[C", {E(61)}},  {"\x1b[[D", {E(62)}},
-    {"\x1b[[E", {E(63)}},  {"\x1bOP", {E(59)}},   {"\x1bOQ", {E(60)}},   {"\x1bOR", {E(61)}},
-    {"\x1bOS", {E(62)}},   {"\x1b[11~", {E(59)}}, {"\x1b[12~", {E(60)}}, {"\x1b[13~", {E(61)}},
-    {"\x1b[14~", {E(62)}}, {"\x1b[15~", {E(63)}}, {"\x1b[17~", {E(64)}}, {"\x1b[18~", {E(65)}},
-    {"\x1b[19~", {E(66)}}, {"\x1b[20~", {E(67)}}, {"\x1b[21~", {E(68)}}, {"\x1b[23~", {E(133)}},
-    {"\x1b[24~", {E(134)}}, {"\x1b[Z", {E(15)}},
+    {"\x1b[1~", {E(71)}},
+    {"\x1b[7~", {E(71)}},
+    {"\x1b[H", {E(71)}},
+    {"\x1bOH", {E(71)}},
+    {"\x1b[4~", {E(79)}},
+    {"\x1b[8~", {E(79)}},
+    {"\x1b[F", {E(79)}},
+    {"\x1bOF", {E(79)}},
+    {"\x1b[2~", {E(82)}},
+    {"\x1b[3~", {E(83)}},
+    {"\x1b[5~", {E(73)}},
+    {"\x1b[6~", {E(81)}},
+    {"\x1b[A", {E(72)}},
+    {"\x1b[B", {E(80)}},
+    {"\x1b[C", {E(77)}},
+    {"\x1b[D", {E(75)}},
+    {"\x1bOA", {E(72)}},
+    {"\x1bOB", {E(80)}},
+    {"\x1bOC", {E(77)}},
+    {"\x1bOD", {E(75)}},
+    {"\x1b[[A", {E(59)}},
+    {"\x1b[[B", {E(60)}},
+    {"\x1b[[C", {E(61)}},
+    {"\x1b[[D", {E(62)}},
+    {"\x1b[[E", {E(63)}},
+    {"\x1bOP", {E(59)}},
+    {"\x1bOQ", {E(60)}},
+    {"\x1bOR", {E(61)}},
+    {"\x1bOS", {E(62)}},
+    {"\x1b[11~", {E(59)}},
+    {"\x1b[12~", {E(60)}},
+    {"\x1b[13~", {E(61)}},
+    {"\x1b[14~", {E(62)}},
+    {"\x1b[15~", {E(63)}},
+    {"\x1b[17~", {E(64)}},
+    {"\x1b[18~", {E(65)}},
+    {"\x1b[19~", {E(66)}},
+    {"\x1b[20~", {E(67)}},
+    {"\x1b[21~", {E(68)}},
+    {"\x1b[23~", {E(133)}},
+    {"\x1b[24~", {E(134)}},
+    {"\x1b[Z", {E(15)}},
     // The keypad in application mode.
-    {"\x1bOp", {"0"}}, {"\x1bOq", {"1"}}, {"\x1bOr", {"2"}}, {"\x1bOs", {"3"}}, {"\x1bOt", {"4"}},
-    {"\x1bOu", {"5"}}, {"\x1bOv", {"6"}}, {"\x1bOw", {"7"}}, {"\x1bOx", {"8"}}, {"\x1bOy", {"9"}},
-    {"\x1bOn", {"."}}, {"\x1bOk", {"+"}}, {"\x1bOm", {"-"}}, {"\x1bOj", {"*"}}, {"\x1bOo", {"/"}},
+    {"\x1bOp", {"0"}},
+    {"\x1bOq", {"1"}},
+    {"\x1bOr", {"2"}},
+    {"\x1bOs", {"3"}},
+    {"\x1bOt", {"4"}},
+    {"\x1bOu", {"5"}},
+    {"\x1bOv", {"6"}},
+    {"\x1bOw", {"7"}},
+    {"\x1bOx", {"8"}},
+    {"\x1bOy", {"9"}},
+    {"\x1bOn", {"."}},
+    {"\x1bOk", {"+"}},
+    {"\x1bOm", {"-"}},
+    {"\x1bOj", {"*"}},
+    {"\x1bOo", {"/"}},
     {"\x1bOM", {"\r"}},
     // Escape with a character at once is Alt with it; Alt with a key.
-    {"\x1b" "1", {E(120)}}, {"\x1b" "2", {E(121)}}, {"\x1b" "3", {E(122)}},
-    {"\x1b" "4", {E(123)}}, {"\x1b" "5", {E(124)}}, {"\x1b" "0", {E(129)}},
-    {"\x1b" "a", {E(30)}},  {"\x1b" "A", {E(30)}},  {"\x1by", {E(21)}},
-    {"\x1bn", {E(49)}},     {"\x1bN", {E(49)}},     {"\x1b-", {E(130)}},
-    {"\x1b\x7f", {E(14)}},  {"\x1b\r", {E(28)}},    {"\x1b\x1b[A", {E(152)}},
-    {"\x1b\x1bOP", {E(104)}}, {"\x1b\x1b\x1b", {E(1), "\x1b"}},
+    {"\x1b"
+     "1",
+     {E(120)}},
+    {"\x1b"
+     "2",
+     {E(121)}},
+    {"\x1b"
+     "3",
+     {E(122)}},
+    {"\x1b"
+     "4",
+     {E(123)}},
+    {"\x1b"
+     "5",
+     {E(124)}},
+    {"\x1b"
+     "0",
+     {E(129)}},
+    {"\x1b"
+     "a",
+     {E(30)}},
+    {"\x1b"
+     "A",
+     {E(30)}},
+    {"\x1by", {E(21)}},
+    {"\x1bn", {E(49)}},
+    {"\x1bN", {E(49)}},
+    {"\x1b-", {E(130)}},
+    {"\x1b\x7f", {E(14)}},
+    {"\x1b\r", {E(28)}},
+    {"\x1b\x1b[A", {E(152)}},
+    {"\x1b\x1bOP", {E(104)}},
+    {"\x1b\x1b\x1b", {E(1), "\x1b"}},
     {"\x1b\x01", {}},  // Ctrl+Alt+A: no PC key
-    {"\x1b\xc3\xa9" "b", {"b"}},  // Alt+é: none either; b after it is b
+    {"\x1b\xc3\xa9"
+     "b",
+     {"b"}},  // Alt+é: none either; b after it is b
     // Sequences VOR does not know, each followed by a character that is
     // read as it stands.
-    {"\x1b[99~x", {"x"}},     {"\x1b[1;5Xx", {"x"}},  {"\x1bOZx", {"x"}},
-    {"\x1b[?1;2cx", {"x"}},   {"\x1b[200~x", {"x"}},  {"\x1b[<0;1;1Mx", {"x"}},
-    {"\x1b[1;99Ax", {"x"}},   {"\x1b[2;5Ax", {"x"}},  {"\x1b[1;2;3Ax", {"x"}},
-    {"\x1b[1 qx", {"x"}},     {"\x1b[[Fx", {"x"}},    {"\x1b[25~x", {"x"}},
+    {"\x1b[99~x", {"x"}},
+    {"\x1b[1;5Xx", {"x"}},
+    {"\x1bOZx", {"x"}},
+    {"\x1b[?1;2cx", {"x"}},
+    {"\x1b[200~x", {"x"}},
+    {"\x1b[<0;1;1Mx", {"x"}},
+    {"\x1b[1;99Ax", {"x"}},
+    {"\x1b[2;5Ax", {"x"}},
+    {"\x1b[1;2;3Ax", {"x"}},
+    {"\x1b[1 qx", {"x"}},
+    {"\x1b[[Fx", {"x"}},
+    {"\x1b[25~x", {"x"}},
     // A byte no sequence holds ends it; the byte is read as it stands.
-    {"\x1b[1;5\r", {"\r"}},  {"\x1b[1\x1b[A", {E(72)}},
+    {"\x1b[1;5\r", {"\r"}},
+    {"\x1b[1\x1b[A", {E(72)}},
     // Two keys read at once stay two.
-    {"\x1b[1;5Dab", {E(115), "a", "b"}}, {"\x1bOP\x1bOQ", {E(59), E(60)}},
+    {"\x1b[1;5Dab", {E(115), "a", "b"}},
+    {"\x1bOP\x1bOQ", {E(59), E(60)}},
     {"a\x1b[Ab", {"a", E(72), "b"}},
     // Characters: code page 437, Delete as Backspace, Ctrl+@ as the PC.
-    {"a", {"a"}}, {"Z", {"Z"}}, {"\r", {"\r"}}, {"\n", {"\r"}}, {"\t", {"\t"}}, {"\b", {"\b"}},
-    {"\x7f", {"\b"}}, {std::string(1, '\0'), {E(3)}}, {"\x0c", {"\x0c"}},
+    {"a", {"a"}},
+    {"Z", {"Z"}},
+    {"\r", {"\r"}},
+    {"\n", {"\r"}},
+    {"\t", {"\t"}},
+    {"\b", {"\b"}},
+    {"\x7f", {"\b"}},
+    {std::string(1, '\0'), {E(3)}},
+    {"\x0c", {"\x0c"}},
     {"\xc3\xa9", {"\x82"}},  // é
     {"\xc2\xa3", {"\x9c"}},  // £
     {"\xe2\x82\xac", {}},    // € has no byte
-    {"\xc3" "a", {"a"}},     // a broken character is dropped
-    {"\xc0\xaf", {}},  {"\xe0\x80\xaf", {}},  {"\xff", {}},
+    {"\xc3"
+     "a",
+     {"a"}},  // a broken character is dropped
+    {"\xc0\xaf", {}},
+    {"\xe0\x80\xaf", {}},
+    {"\xff", {}},
 };
 
 TEST(KeyDecoder, WhatTerminalsSendUnderEveryTerminalType) {
@@ -244,8 +367,7 @@ TEST(KeyDecoder, WhatTerminalsSendUnderEveryTerminalType) {
     std::vector<std::string> names;
     for (const auto& r : PlainCapKeys()) names.push_back(r.cap);
     KeyDecoder d(BindingsOf(Caps(t.term, names)), KeyCharset::Utf8(), kDelay);
-    for (const auto& c : kSent)
-      EXPECT_EQ(Decode(d, c.bytes), c.keys) << t.term << " " << Shown(c.bytes);
+    for (const auto& c : kSent) EXPECT_EQ(Decode(d, c.bytes), c.keys) << t.term << " " << Shown(c.bytes);
   }
 }
 
@@ -259,9 +381,12 @@ TEST(KeyDecoder, EscapeTabIsBackTabWhereTheTerminalSaysSo) {
 
 TEST(KeyDecoder, OneByteCharacterSets) {
   const Case cases[] = {
-      {"\xe9", {"\x82"}}, {"\xa3", {"\x9c"}}, {"\xab\xbb", {"\xae", "\xaf"}},
+      {"\xe9", {"\x82"}},
+      {"\xa3", {"\x9c"}},
+      {"\xab\xbb", {"\xae", "\xaf"}},
       {"\xa4", {}},  // ¤: code page 437 lacks it
-      {"\x1b\xe9", {}},  {"a\x1b[Ab", {"a", E(72), "b"}},
+      {"\x1b\xe9", {}},
+      {"a\x1b[Ab", {"a", E(72), "b"}},
   };
   KeyDecoder d({}, KeyCharset::Latin1(), kDelay);
   for (const auto& c : cases) EXPECT_EQ(Decode(d, c.bytes), c.keys) << Shown(c.bytes);
@@ -282,22 +407,20 @@ struct Timeline {
 TEST(KeyDecoder, TheEscapeDelay) {
   const Timeline timelines[] = {
       {"lone Escape", {{0, "\x1b"}, {10, nullptr}, {30, nullptr}}, {"\x1b"}},
-      {"Escape, then a character after the delay", {{0, "\x1b"}, {30, nullptr}, {40, "a"}},
-       {"\x1b", "a"}},
-      {"Escape and a character within the delay", {{0, "\x1b"}, {10, nullptr}, {20, "a"}},
-       {E(30)}},
+      {"Escape, then a character after the delay", {{0, "\x1b"}, {30, nullptr}, {40, "a"}}, {"\x1b", "a"}},
+      {"Escape and a character within the delay", {{0, "\x1b"}, {10, nullptr}, {20, "a"}}, {E(30)}},
       {"two Escapes alone", {{0, "\x1b\x1b"}, {30, nullptr}}, {E(1)}},
       {"a sequence in pieces, each within the delay",
-       {{0, "\x1b[1"}, {19, nullptr}, {20, ";5"}, {39, nullptr}, {40, "D"}}, {E(115)}},
+       {{0, "\x1b[1"}, {19, nullptr}, {20, ";5"}, {39, nullptr}, {40, "D"}},
+       {E(115)}},
       {"a CSI cut off: its late bytes dropped up to the final byte",
-       {{0, "\x1b[1"}, {30, nullptr}, {50, ";5"}, {60, "D"}, {70, "x"}}, {"x"}},
+       {{0, "\x1b[1"}, {30, nullptr}, {50, ";5"}, {60, "D"}, {70, "x"}},
+       {"x"}},
       {"an SS3 cut off", {{0, "\x1bO"}, {30, nullptr}, {40, "P"}, {50, "q"}}, {"q"}},
       {"a CSI cut off after its introducer", {{0, "\x1b["}, {30, nullptr}, {40, "A1"}}, {"1"}},
       {"the Linux console's F1 cut off", {{0, "\x1b[["}, {30, nullptr}, {40, "A"}}, {}},
-      {"a cut-off sequence ends at a control byte",
-       {{0, "\x1b[1;"}, {30, nullptr}, {40, "\r"}}, {"\r"}},
-      {"a cut-off sequence ends at the next Escape",
-       {{0, "\x1b[1"}, {30, nullptr}, {40, "\x1b[A"}}, {E(72)}},
+      {"a cut-off sequence ends at a control byte", {{0, "\x1b[1;"}, {30, nullptr}, {40, "\r"}}, {"\r"}},
+      {"a cut-off sequence ends at the next Escape", {{0, "\x1b[1"}, {30, nullptr}, {40, "\x1b[A"}}, {E(72)}},
       {"bytes that waited unread are not late", {{0, "\x1b"}, {500, "[A"}}, {E(72)}},
   };
   for (const auto& t : timelines) {
@@ -331,8 +454,8 @@ TEST(KeyDecoder, DeadlineOnlyWhileASequenceIsOpen) {
 // is one character or character 0 and a scan code, and once the delay has
 // passed the decoder reads the next key afresh.
 TEST(KeyDecoder, AnyBytesLeaveNoStrayStateBehind) {
-  const std::string alphabet = std::string("\x1b\x1b\x1b[[O;;123456789~AaDPqMZ?$ \r\x7f\x01") +
-                               "\xc3\xa9\xe2\x82\xac\xff\x80";
+  const std::string alphabet =
+      std::string("\x1b\x1b\x1b[[O;;123456789~AaDPqMZ?$ \r\x7f\x01") + "\xc3\xa9\xe2\x82\xac\xff\x80";
   std::mt19937 random(12);
   for (int round = 0; round < 20000; ++round) {
     KeyDecoder d({}, round % 2 ? KeyCharset::Utf8() : KeyCharset::Latin1(), kDelay);

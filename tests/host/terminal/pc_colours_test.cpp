@@ -48,8 +48,7 @@ TEST(PcColours, SixteenAddedBlinks) {
 // Every combination gets a pair of its own within the terminal's pairs,
 // and the same combination always the same pair.
 TEST(PcColours, PairsAreDistinctAndFit) {
-  for (auto [depth, fgs, pairs] : {std::tuple{ColourDepth::Eight, 8, 64},
-                                   std::tuple{ColourDepth::Sixteen, 16, 128}}) {
+  for (auto [depth, fgs, pairs] : {std::tuple{ColourDepth::Eight, 8, 64}, std::tuple{ColourDepth::Sixteen, 16, 128}}) {
     std::set<int> seen;
     for (int f = 0; f < fgs; ++f)
       for (int b = 0; b < 8; ++b) {

@@ -8,6 +8,8 @@
 // echoed on row 23, a character key as its code, a key without one as
 // 0:scan code.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +17,6 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
-
-#include <unistd.h>
 
 #include "control/trap.h"
 #include "host/exit/exit_cleanup.h"
@@ -56,8 +56,8 @@ void Paint(Screen& s, const vor::host::TerminalConsole& console) {
   s.Print("Keys:");
   s.Locate(24, 1);
   s.SetColour(7, 0);
-  s.Print(std::string("Ready utf8=") + (console.Utf8() ? "1" : "0") + " depth=" +
-          std::to_string(static_cast<int>(console.Depth())));
+  s.Print(std::string("Ready utf8=") + (console.Utf8() ? "1" : "0") +
+          " depth=" + std::to_string(static_cast<int>(console.Depth())));
   s.Locate(25, 1);
   s.Print("Row25");
   // The last cell directly: printing there would scroll rows 1 to 24.
@@ -67,15 +67,13 @@ void Paint(Screen& s, const vor::host::TerminalConsole& console) {
 }
 
 std::string Echo(const std::string& key) {
-  if (key.size() == 2 && key[0] == '\0')
-    return "0:" + std::to_string(static_cast<unsigned char>(key[1]));
+  if (key.size() == 2 && key[0] == '\0') return "0:" + std::to_string(static_cast<unsigned char>(key[1]));
   return std::to_string(static_cast<unsigned char>(key[0]));
 }
 
 long MsSince(std::chrono::steady_clock::time_point t) {
-  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - t)
-                               .count());
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
 }
 
 void Report(Screen& s, const std::string& text) {
