@@ -12,7 +12,8 @@
 #            status 2
 #   scan     SIGTERM and SIGHUP while a tool runs in the scan pass,
 #            Ctrl-C while an error box of the pass waits for a key, and a
-#            Ctrl-C during a tool, which ends the tool and not VOR
+#            Ctrl-C during a tool, which ends the tool and not VOR;
+#            each leaves no daemon of the run and nothing in its TMPDIR
 set -uo pipefail
 case_name=$1
 vor=$(realpath "$2")
@@ -52,8 +53,10 @@ start_in_pane() {  # DIR ROWS COMMAND [VAR=VALUE...]
   tmux_start -s "80x$rows" "$dir" "set -m; trap true INT; $command; echo \"NEXT-LINE \$?\"" \
     VOR_DRIVE_C="$tmp" VOR_SCAN_DB="$sigs" LANG=C.UTF-8 "$@"
 }
-start_vor() {  # DIR ROWS
-  start_in_pane "$1" "$2" "sh -c 'echo \$\$ > \"$pidf\"; exec \"$vor\"'"
+start_vor() {  # DIR ROWS [VAR=VALUE...]
+  local dir=$1 rows=$2
+  shift 2
+  start_in_pane "$dir" "$rows" "sh -c 'echo \$\$ > \"$pidf\"; exec \"$vor\"'" "$@"
 }
 vor_pid() { cat "$pidf"; }
 config() {  # DIR LINE-1 LINE-2
@@ -239,8 +242,11 @@ PY
       *) cp "$orig/BIG.ZIP" "$work" ;;
     esac
     config "$work" '"No","","Yes","No"' '"No","Yes","No","Yes"'
-    # The real interpreter and tools: no COMSPEC.
-    start_vor "$work" 25
+    # The real interpreter and tools: no COMSPEC. The run's scan daemon
+    # keeps its private directory under TMPDIR.
+    dtmp="$tmp/daemon-$how"
+    mkdir -p "$dtmp"
+    start_vor "$work" 25 TMPDIR="$dtmp"
     tmux_wait_for "Awaiting Command" 20 || give_up "no command prompt"
     tmux_type 1
     tools=""
@@ -258,6 +264,9 @@ PY
         sleep 0.05
       done
       [ -n "$tools" ] || give_up "no tool seen running in the scan pass"
+      if [ -x /usr/sbin/clamd ] || command -v clamd >/dev/null; then
+        pgrep -f "$dtmp/vor-clamd" >/dev/null || fail "no daemon of the run while a tool runs"
+      fi
       if [ "$how" = tool-INT ]; then
         # The tool's to act on, not VOR's: the tool ends, VOR goes on,
         # and SIGTERM ends it afterwards.
@@ -288,6 +297,8 @@ PY
     for pid in $tools; do
       kill -0 "$pid" 2>/dev/null && fail "tool process $pid left running"
     done
+    ! pgrep -f "$dtmp/vor-clamd" >/dev/null || fail "a daemon of the run is still running"
+    [ -z "$(ls -A "$dtmp")" ] || fail "left in the daemon's TMPDIR: $(ls -A "$dtmp")"
     tmux_kill
   done
   ;;
