@@ -279,11 +279,11 @@ def cases():
     add(Case("archive named like an option", make_zip([(e.name, e.data) for e in es]), es, 0,
              archive_name="-EVIL.ZIP"))
 
-    # A path far past PATH_MAX once made: written one directory at a time,
-    # or refused, but never left under another name.
+    # A path far past PATH_MAX once made, and far past what DOS could
+    # reach: refused whole, never left under another name.
     deep = "directory/" * 500 + "deep.txt"
-    es = [Entry(deep, payload("deep"), EITHER), Entry("shallow.txt", payload("shallow"))]
-    add(Case("path longer than PATH_MAX", make_zip([(e.name, e.data) for e in es]), es, {0, 1}))
+    es = [Entry(deep, payload("deep"), REFUSED), Entry("shallow.txt", payload("shallow"))]
+    add(Case("path longer than PATH_MAX", make_zip([(e.name, e.data) for e in es]), es, 1))
 
     # Directories, and an archive with nothing to write.
     es = [Entry("empty dir/", b""), Entry("tree/sub/leaf.txt", payload("leaf"))]

@@ -1,6 +1,7 @@
 """PKUNZIP on archives made by Info-ZIP's zip and on hostile archives
 crafted here, byte by byte where zipfile cannot make them."""
 import os
+import re
 import shutil
 import signal
 import stat
@@ -185,6 +186,67 @@ class PkunzipTest(ToolCase):
         r = self.pkunzip("-dq", "D.ZIP", "NEW\\TARGET")
         self.assertEqual(r.returncode, 2, r.stdout)
         self.assertEqual(self.listing(), ["D.ZIP", "OUT"])
+
+    def test_refuses_what_dos_could_not_reach(self):
+        """DOS held no directory path longer than 63 characters after "C:\\":
+        an entry that would lie deeper is refused, one at the limit is
+        extracted, whether the depth comes from the archive or from the
+        target, and DOS names count, not the longer host names."""
+        def dirs(length):
+            """A relative path of `length` characters in 8.3 components."""
+            parts = []
+            while length > 9:
+                parts.append("D" * 8)
+                length -= 9
+            parts.append("E" * length)
+            return "/".join(parts)
+
+        # A target 9 characters below a parent whose host names are long but
+        # whose DOS path is 53 characters long: six aliases of 8 characters.
+        parent = "/".join("a long directory name %d" % i for i in range(6))
+        os.makedirs(self.path(parent))
+        self.assertGreater(len(parent), 63)
+        rows = [
+            # what, args, cwd, target, host of the target, entries (name, extracted?), status
+            ("in the archive", ("-dq",), "", "C:\\T", "T",
+             [(dirs(61) + "/AT.TXT", True), (dirs(62) + "/PAST.TXT", False), (dirs(61) + "/", True),
+              (dirs(62) + "/", False), ("TOP.TXT", True)], 1),
+            ("without -d, nothing is deep", ("-q",), "", "C:\\T", "T", [(dirs(62) + "/PAST.TXT", True)], 0),
+            ("a target at the limit", ("-dq",), parent, "TARGE.DIR", parent + "/TARGE.DIR",
+             [("TOP.TXT", True), ("S/DEEPER.TXT", False), ("S/", False)], 1),
+            ("the current directory at the limit", ("-dq",), parent + "/TARGE.DIR", None, parent + "/TARGE.DIR",
+             [("HERE.TXT", True), ("S/DEEPER.TXT", False)], 1),
+            ("a target past the limit", ("-dq",), parent, "TARGET.DIR", parent + "/TARGET.DIR",
+             [("TOP.TXT", False), ("S/DEEPER.TXT", False)], 2),
+        ]
+        for what, args, cwd, target, host, entries, status in rows:
+            with self.subTest(what):
+                os.makedirs(self.path(cwd), exist_ok=True)
+                with zipfile.ZipFile(self.path("DEEP.ZIP"), "w") as z:
+                    for name, _ in entries:
+                        z.writestr(name, b"" if name.endswith("/") else name.encode())
+                r = run([PKUNZIP, *args, "C:\\DEEP.ZIP", *([target] if target else [])],
+                        cwd=self.path(cwd), env={"VOR_DRIVE_C": self.dir})
+                out = r.stdout.decode()
+                self.assertEqual(r.returncode, status, out)
+                for name, extracted in entries:
+                    at = self.path(host, name if "d" in args[0] else os.path.basename(name))
+                    if extracted:
+                        self.assertTrue(os.path.isdir(at) if name.endswith("/") else self.read(at) == name.encode(),
+                                        name)
+                    else:
+                        self.assertFalse(os.path.lexists(at), name)
+                        self.assertRegex(out, "refused " + re.escape(name) + ": .*DOS")
+                # Nothing extracted leaves no target.
+                self.assertEqual(os.path.isdir(self.path(host)), status != 2)
+                shutil.rmtree(self.path(host), ignore_errors=True)
+        # A current directory outside every drive has no DOS path at all.
+        os.mkdir(self.path("DRIVE"))
+        shutil.move(self.path("DEEP.ZIP"), self.path("DRIVE"))
+        r = run([PKUNZIP, "-dq", "C:\\DEEP.ZIP"], cwd=self.path(parent), env={"VOR_DRIVE_C": self.path("DRIVE")})
+        self.assertEqual(r.returncode, 2, r.stdout)
+        self.assertIn(b"outside every DOS drive", r.stdout)
+        self.assertEqual(os.listdir(self.path(parent)), [])
 
     def test_a_damaged_archive_fails(self):
         self.write("BAD.ZIP", b"this is no archive")

@@ -2,11 +2,13 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "tools/common/say.h"
 #include "tools/common/shown_name.h"
+#include "tools/pkunzip/dos_reach.h"
 #include "tools/pkunzip/entry_check.h"
 #include "tools/pkunzip/output_tree.h"
 #include "tools/pkunzip/short_names.h"
@@ -47,6 +49,13 @@ std::vector<Plan> PlanEntries(const std::vector<ZipEntry>& entries, const Extrac
   return plans;
 }
 
+bool Writes(const Plan& p) { return !p.refused && !p.path.empty(); }
+
+void RefuseBeyondDos(const std::string& target_dos, const std::vector<ZipEntry>& entries, std::vector<Plan>& plans) {
+  for (size_t i = 0; i < plans.size(); ++i)
+    if (Writes(plans[i])) plans[i].refused = BeyondDos(target_dos, plans[i].path, entries[i].directory);
+}
+
 // Refuses entries larger than the free space on their own; false when
 // the rest together is still larger.
 bool CheckFreeSpace(const fs::path& at, const std::vector<ZipEntry>& entries, std::vector<Plan>& plans,
@@ -57,7 +66,7 @@ bool CheckFreeSpace(const fs::path& at, const std::vector<ZipEntry>& entries, st
   const unsigned long long free_bytes = static_cast<unsigned long long>(vfs.f_bavail) * block;
   unsigned long long need = 0;
   for (size_t i = 0; i < plans.size(); ++i) {
-    if (plans[i].refused || plans[i].path.empty() || entries[i].directory) continue;
+    if (!Writes(plans[i]) || entries[i].directory) continue;
     unsigned long long size = (entries[i].size + block - 1) / block * block;
     if (size > free_bytes) {
       plans[i].refused = "it declares " + std::to_string(entries[i].size) + " bytes, more than the " +
@@ -118,9 +127,21 @@ int Extract(const fs::path& archive_path, const fs::path& free_space_at, const T
     if (e.local_name)
       Say("PKUNZIP: " + ShownName(e.name) + ": its local header names it " + ShownName(*e.local_name) +
           "; extracted under the central directory's name");
+  // The target comes first: its DOS path decides what can be written, and
+  // the free space counts only that.
+  std::unique_ptr<OutputTree> tree;
+  if (std::any_of(plans.begin(), plans.end(), Writes)) {
+    std::string target_dos;
+    int top = open_target(error, target_dos);
+    if (top < 0) {
+      Say("PKUNZIP: " + error);
+      return kNothingExtracted;
+    }
+    tree = std::make_unique<OutputTree>(top);
+    RefuseBeyondDos(target_dos, entries, plans);
+  }
   if (!CheckFreeSpace(free_space_at, entries, plans, archive_name)) return kNothingExtracted;
 
-  std::unique_ptr<OutputTree> tree;
   std::vector<size_t> directories;  // extracted directory entries, for their times
   size_t extracted = 0, failed = 0;
   std::uint64_t written = 0;
@@ -129,14 +150,6 @@ int Extract(const fs::path& archive_path, const fs::path& free_space_at, const T
     const Plan& p = plans[i];
     std::optional<std::string> why = p.refused;
     if (!why && p.path.empty()) continue;  // a directory entry without -d
-    if (!why && !tree) {
-      int top = open_target(error);
-      if (top < 0) {
-        Say("PKUNZIP: " + error);
-        return extracted ? kPartlyExtracted : kNothingExtracted;
-      }
-      tree = std::make_unique<OutputTree>(top);
-    }
     bool over_limit = false;
     if (!why && e.directory) {
       why = tree->MakeDirectory(p.path);

@@ -25,15 +25,17 @@ struct ExtractOptions {
 // VOR_UNZIP_LIMIT gives it; nothing for anything else.
 std::optional<std::uint64_t> ParseByteCount(std::string_view text);
 
-// Opens the target directory, making it first where it is missing; -1,
-// with `error` set, when it cannot be had.
-using TargetOpener = std::function<int(std::string& error)>;
+// Opens the target directory, making it first where it is missing, and
+// gives its DOS path ("" when it has none); -1, with `error` set, when it
+// cannot be had.
+using TargetOpener = std::function<int(std::string& error, std::string& dos_path)>;
 
 // Exit statuses.
 inline constexpr int kAllExtracted = 0, kPartlyExtracted = 1, kNothingExtracted = 2;
 
 // Extracts the archive into the directory that `open_target` gives; it is
-// called only once there is something to write. `free_space_at` is where
+// called only when some entry is to be written. Entries that DOS could not
+// reach below it are refused. `free_space_at` is where
 // the target is or will be, for the free-space check.
 int Extract(const std::filesystem::path& archive, const std::filesystem::path& free_space_at,
             const TargetOpener& open_target, const ExtractOptions& options);

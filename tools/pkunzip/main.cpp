@@ -52,8 +52,8 @@ int OpenDirectory(const fs::path& path, std::string& error) {
 }
 
 // The target directory, made with every missing directory on its way;
-// those made go into `made`, in order.
-int MakeTarget(const std::string& dos_dir, std::vector<fs::path>& made, std::string& error) {
+// those made go into `made`, in order, and its DOS path into `dos`.
+int MakeTarget(const std::string& dos_dir, std::vector<fs::path>& made, std::string& error, std::string& dos) {
   std::vector<size_t> ends;
   for (size_t i = 0; i < dos_dir.size(); ++i)
     if ((dos_dir[i] == '\\' || dos_dir[i] == '/') && i > 0 && dos_dir[i - 1] != ':') ends.push_back(i);
@@ -71,6 +71,7 @@ int MakeTarget(const std::string& dos_dir, std::vector<fs::path>& made, std::str
     }
     if (!dir->exists) made.push_back(dir->host);
   }
+  dos = dir->dos;
   return OpenDirectory(dir->host, error);
 }
 
@@ -127,19 +128,29 @@ int main(int argc, char** argv) {
   }
 
   fs::path where = fs::current_path();
-  vor::tools::TargetOpener open_target = [&](std::string& e) { return OpenDirectory(where, e); };
+  // An existing target's DOS path, as the resolver gives every DOS path;
+  // "" for a current directory outside every drive.
+  std::string where_dos;
+  vor::tools::TargetOpener open_target = [&](std::string& e, std::string& dos) {
+    dos = where_dos;
+    return OpenDirectory(where, e);
+  };
   std::vector<fs::path> made;
   std::string shown_dir = names.size() == 2 ? ShownName(names[1]) : ".";
   if (names.size() == 2) {
     auto dir = vor::tools::ResolveOwnDir(names[1], error);
     if (dir && dir->exists) {
       where = dir->host;
+      where_dos = dir->dos;
     } else {
       // Made only once there is something to write into it.
       where = dir ? dir->host : fs::path(where);
       std::string dos_dir = names[1];
-      open_target = [dos_dir, &made](std::string& e) { return MakeTarget(dos_dir, made, e); };
+      open_target = [dos_dir, &made](std::string& e, std::string& dos) { return MakeTarget(dos_dir, made, e, dos); };
     }
+  } else {
+    std::string outside_every_drive;
+    if (auto here = vor::tools::ResolveArg(".", outside_every_drive)) where_dos = here->dos;
   }
   // A target that is there must be a directory of its own before anything
   // is read; a link would lead every write elsewhere.
@@ -151,8 +162,8 @@ int main(int argc, char** argv) {
     }
     close(fd);
   }
-  vor::tools::TargetOpener opener = [&](std::string& e) {
-    int fd = open_target(e);
+  vor::tools::TargetOpener opener = [&](std::string& e, std::string& dos) {
+    int fd = open_target(e, dos);
     if (fd < 0) e = shown_dir + ": " + e;
     return fd;
   };

@@ -56,11 +56,6 @@ for name, data in hiding.items():
 with open(os.path.join(work, "COMMENT.TXT"), "wb") as f:
     f.write(bytes(32 + i % 95 for i in range(65535)))
 PY
-# Not the tree deeper than PATH_MAX: PKUNZIP extracts it, but its DOS paths
-# pass 63 characters, so the walk meets an error box at every level (an
-# hour of keys) and can neither scan nor clear it. PKUNZIP must refuse an
-# entry whose DOS path the walk cannot reach before this case belongs here.
-rm -f "$work"/*-path-longer-than-PATH-MAX.zip
 infected_archives="CASEVIR.ZIP DUPVIR.ZIP PLAINVIR.ZIP UTF8VIR.ZIP"
 count=$(find "$work" -maxdepth 1 -iname '*.zip' | wc -l)
 
