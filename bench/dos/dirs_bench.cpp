@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/passes/virtual_console.h"
 #include "control/load_settings.h"
 #include "control/settings_file.h"
 #include "control/vor.h"
@@ -39,22 +40,6 @@ extern char** environ;
 namespace {
 
 constexpr int kArchives = 10;
-
-class VirtualConsole : public vor::Console {
- public:
-  std::string ReadKey() override { return "\r"; }
-  std::uint64_t KeysPressed() override { return 0; }
-  std::uint64_t Ticks() override { return now_; }
-  void WaitForInput(std::uint64_t untilTick) override {
-    if (untilTick != kNoDeadline) now_ = untilTick;
-  }
-  void Bell() override {}
-  void Tone(int, int ticks) override { now_ += static_cast<std::uint64_t>(ticks); }
-  void Show(const vor::ScreenModel&) override {}
-
- private:
-  std::uint64_t now_ = 0;
-};
 
 double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
 
@@ -112,7 +97,7 @@ Figures Measure(const fs::path& root, const fs::path& dir, const fs::path& sampl
   std::string dosDir = "C:\\" + dir.lexically_relative(root).string();
 
   vor::Trap trap;
-  VirtualConsole console;
+  vor::bench::VirtualConsole console;
   vor::Screen screen(console, trap);
   vor::dos::FileTable files;
   vor::InterpreterRunner runner(screen);
