@@ -32,6 +32,9 @@
 #   tmux_pane_pid         the process id of the pane's shell
 #   tmux_kill             ends the server and removes TMUX_DIR, the
 #                         server's socket with it
+#   tmux_scratch NAME     sets tmp to a fresh directory for the test's own
+#                         files; at exit the server is ended and tmp
+#                         removed, read-only files in it included
 #
 # A key argument ending in ';' is escaped, or tmux would take it for a
 # command separator. Exit statuses come from a file the pane writes, not
@@ -149,4 +152,14 @@ tmux_kill() {
   [ -n "$TMUX_DIR" ] && rm -rf "$TMUX_DIR"
   TMUX_SOCKET=
   TMUX_DIR=
+}
+
+tmux_scratch() {
+  tmp=$(mktemp -d "/tmp/vor-e2e-$1.XXXXXX")
+  trap _tmux_scratch_gone EXIT
+}
+_tmux_scratch_gone() {
+  tmux_kill 2>/dev/null || true
+  chmod -R u+w "$tmp" 2>/dev/null || true
+  rm -rf "$tmp"
 }

@@ -16,15 +16,9 @@ done
 fail() { echo "FAIL: $*" >&2; failed=1; }
 failed=0
 
-tmp=$(mktemp -d /tmp/vor-e2e-corpus.XXXXXX)
-cleanup() {
-  tmux_kill 2>/dev/null || true
-  chmod -R u+w "$tmp" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
 . "$src/tests/support/tmux.sh"
+tmux_scratch corpus
+
 . "$src/tests/e2e/passes/drive_run.sh"
 
 # Drive C holds the working directory and a neighbour of it; the test's

@@ -23,13 +23,7 @@ for tool in tmux zip python3; do
 done
 . "$src/tests/support/tmux.sh"
 
-tmp=$(mktemp -d /tmp/vor-e2e-exit.XXXXXX)
-cleanup() {
-  tmux_kill 2>/dev/null || true
-  chmod -R u+w "$tmp" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+tmux_scratch exit
 failed=0
 # Each failure shows the screen it was found on.
 fail() {

@@ -11,13 +11,8 @@ done
 fail() { echo "FAIL: $*" >&2; failed=1; }
 failed=0
 
-tmp=$(mktemp -d /tmp/vor-e2e-passes.XXXXXX)
-cleanup() {
-  tmux_kill 2>/dev/null || true
-  chmod -R u+w "$tmp" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+. "$src/tests/support/tmux.sh"
+tmux_scratch passes
 
 # --- the archives, made by Info-ZIP ------------------------------------
 eicar='X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*'
@@ -47,7 +42,6 @@ make_archives() {  # DIR
 }
 
 # --- the terminal ---------------------------------------------------------
-. "$src/tests/support/tmux.sh"
 . "$src/tests/e2e/passes/drive_run.sh"
 
 # The summary from column 10: the blank of the count, 4, a blank, the text.
