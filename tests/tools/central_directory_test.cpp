@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tools/pkzip/zip_fields.h"
+#include "tools/common/zip_fields.h"
 
 namespace vor::tools {
 namespace {

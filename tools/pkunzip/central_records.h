@@ -13,7 +13,7 @@
 
 namespace vor::tools {
 
-struct CentralRecord {
+struct RawCentralRecord {
   std::uint64_t at = 0;            // where the record starts in the file
   std::uint16_t flags = 0;         // general purpose bits; bit 11: the name is UTF-8
   std::string name;                // raw bytes
@@ -24,7 +24,7 @@ inline constexpr std::uint16_t kUtf8Flag = 0x0800;
 
 // The records that the end record locates, in order; empty when the file
 // holds no readable central directory.
-std::vector<CentralRecord> ReadCentralRecords(int fd, std::uint64_t file_size);
+std::vector<RawCentralRecord> ReadCentralRecords(int fd, std::uint64_t file_size);
 
 // Reads `size` bytes at `at` into `out`; false when they are not there.
 using ReadAt = std::function<bool(std::uint64_t at, char* out, std::uint64_t size)>;

@@ -127,10 +127,10 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& path, st
     error = "it is empty, not a ZIP archive";
     return nullptr;
   }
-  std::vector<CentralRecord> records = ReadCentralRecords(s.fd, s.size);
+  std::vector<RawCentralRecord> records = ReadCentralRecords(s.fd, s.size);
   // libzip refuses the whole archive for one name flagged UTF-8 that is
   // not; such a name is code page 437, so its flag is dropped.
-  for (const CentralRecord& r : records)
+  for (const RawCentralRecord& r : records)
     if ((r.flags & kUtf8Flag) && !IsUtf8Text(r.name))
       s.patches.emplace_back(r.at + 9, static_cast<unsigned char>((r.flags & ~kUtf8Flag) >> 8));
 
@@ -184,7 +184,7 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& path, st
     // hides the raw name, and such entries go unchecked).
     const char* raw = records_agree ? zip_get_name(reader->zip_, i, ZIP_FL_ENC_RAW) : nullptr;
     if (raw && records[static_cast<size_t>(i)].name == raw) {
-      const CentralRecord& r = records[static_cast<size_t>(i)];
+      const RawCentralRecord& r = records[static_cast<size_t>(i)];
       auto local = LocalName(read_local, r.local_offset);
       if (local && *local != r.name) e.local_name = *local;
     }

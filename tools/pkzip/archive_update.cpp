@@ -11,9 +11,9 @@
 #include <ctime>
 #include <map>
 
+#include "tools/common/file_io.h"
+#include "tools/common/zip_fields.h"
 #include "tools/pkzip/end_record.h"
-#include "tools/pkzip/file_io.h"
-#include "tools/pkzip/zip_fields.h"
 
 namespace vor::tools {
 

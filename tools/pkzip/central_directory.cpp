@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tools/common/file_io.h"
+#include "tools/common/zip_fields.h"
 #include "tools/pkzip/end_record.h"
-#include "tools/pkzip/file_io.h"
-#include "tools/pkzip/zip_fields.h"
 
 namespace vor::tools {
 
@@ -86,17 +86,11 @@ bool ReadOffset(const char* r, size_t extra_at, size_t extra_size, CentralRecord
   rec.local_offset = Le(r + 42, 4);
   if (rec.local_offset != 0xFFFFFFFF) return true;
   size_t skip = (Le(r + 24, 4) == 0xFFFFFFFF ? 8 : 0) + (Le(r + 20, 4) == 0xFFFFFFFF ? 8 : 0);
-  for (size_t at = extra_at; at + 4 <= extra_at + extra_size;) {
-    size_t id = Le(r + at, 2), len = Le(r + at + 2, 2);
-    if (at + 4 + len > extra_at + extra_size) break;
-    if (id == 1 && skip + 8 <= len) {
-      rec.zip64_offset_at = at + 4 + skip;
-      rec.local_offset = Le(r + rec.zip64_offset_at, 8);
-      return true;
-    }
-    at += 4 + len;
-  }
-  return false;
+  const std::optional<size_t> field = Zip64OffsetAt(r + extra_at, extra_size, skip);
+  if (!field) return false;
+  rec.zip64_offset_at = extra_at + *field;
+  rec.local_offset = Le(r + rec.zip64_offset_at, 8);
+  return true;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tools/pkzip/file_io.h"
+#include "tools/common/file_io.h"
 
 #include <unistd.h>
 
