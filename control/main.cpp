@@ -44,7 +44,7 @@ std::unique_ptr<host::TerminalConsole> TakeTerminal() {
   }
 }
 
-// The null file start-up made, for every end but the designed one to delete.
+// The null file start-up made, for every end but the program's own one to delete.
 void RememberNullFile(const Vor& vor) {
   if (vor.state.NullFile.empty()) return;
   const auto made = host::ResolveToMake(host::HostDrives(), vor.state.NullFile);
@@ -58,7 +58,7 @@ void Finish(Vor& vor, host::TerminalConsole& console, Ending& end) {
   // A signal that came where nothing waited still ends the program by it.
   if (const int sig = host::exit_signals::Pending(); sig != 0 && end.signal == 0) {
     end.signal = sig;
-    end.designed = false;
+    end.ownEnd = false;
   }
   try {
     vor.files.CloseAll();
@@ -66,8 +66,8 @@ void Finish(Vor& vor, host::TerminalConsole& console, Ending& end) {
   } catch (...) {
     // The terminal goes back all the same.
   }
-  if (!end.designed) RememberNullFile(vor);
-  host::exit_cleanup::ClearUp(!end.designed);
+  if (!end.ownEnd) RememberNullFile(vor);
+  host::exit_cleanup::ClearUp(!end.ownEnd);
   console.Close();
   if (!end.report.empty()) std::fprintf(stderr, "%s\n", end.report.c_str());
 }

@@ -13,7 +13,7 @@ namespace {
 Ending Abnormal(int status, std::string report) {
   Ending end;
   end.status = status;
-  end.designed = false;
+  end.ownEnd = false;
   end.report = std::move(report);
   return end;
 }
@@ -26,7 +26,7 @@ Ending RunToEnd(const std::function<void()>& run) {
   } catch (const ProgramEnd& end) {
     Ending e;
     e.status = end.status;
-    e.designed = end.status == 0;
+    e.ownEnd = end.status == 0;
     e.report = end.message;
     return e;
   } catch (const FatalStop& stop) {

@@ -9,7 +9,7 @@ namespace vor {
 
 struct Ending {
   int status = 0;
-  bool designed = true;  // the program's own end, which deletes the null file itself
+  bool ownEnd = true;    // the program's own end, which deletes the null file itself
   bool showLast = true;  // the last screen (the closing line ends) reaches the terminal
   int signal = 0;        // the program dies by it once everything is cleared
   std::string report;    // one line for standard error, below the frame

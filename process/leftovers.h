@@ -15,7 +15,7 @@ class Leftovers {
   virtual ~Leftovers() = default;
   // The scan pass is about to extract into the DOS path `tempPath`.
   virtual void ExtractionBegins(const std::string& tempPath) = 0;
-  // The pass is over; what it failed to delete is the design's to keep.
+  // The pass is over; what it failed to delete stays, as it always did.
   virtual void ExtractionEnds() = 0;
 };
 

@@ -20,13 +20,13 @@ TEST(RunToEnd, EveryEndIsOneEndingWithItsStatusAndReport) {
     const char* what;
     std::function<void()> run;
     int status;
-    bool designed;
+    bool ownEnd;
     bool showLast;
     int signal;
     std::string report;
   };
   const Case cases[] = {
-      {"the design's own end", [] { throw ProgramEnd{0}; }, 0, true, true, 0, ""},
+      {"the program's own end", [] { throw ProgramEnd{0}; }, 0, true, true, 0, ""},
       {"a refusal after the screen was taken",
        [] {
          throw ProgramEnd{1, "vor: C:\\X is gone"};
@@ -48,7 +48,7 @@ TEST(RunToEnd, EveryEndIsOneEndingWithItsStatusAndReport) {
     Ending end;
     ASSERT_NO_THROW(end = RunToEnd(c.run));
     EXPECT_EQ(end.status, c.status);
-    EXPECT_EQ(end.designed, c.designed);
+    EXPECT_EQ(end.ownEnd, c.ownEnd);
     EXPECT_EQ(end.showLast, c.showLast);
     EXPECT_EQ(end.signal, c.signal);
     EXPECT_EQ(end.report, c.report);

@@ -256,7 +256,7 @@ tmux_keys Space
 ended 5
 tmux_kill
 
-# --- run 5: a clean run still ends as the design has it, every SCAN ------------
+# --- run 5: a clean run still ends as it always did, every SCAN ------------
 # through the run's own daemon, which is gone afterwards. /A sends it every
 # extracted file.
 rm -f "$work/VIRUS.RPT"
